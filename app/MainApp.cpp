@@ -1,0 +1,56 @@
+#include "app/MainApp.h"
+
+#include "app/AppCommandLineInfo.h"
+#include "engine/BatchRun.h"
+#include "engine/FileEntry.h"
+#include "engine/Platform.h"
+#include "engine/Restart.h"
+#include "resource.h"
+
+CMainApp theApp;
+
+CMainApp::CMainApp() : m_nExitCode(-1)
+{
+}
+
+CMainApp::~CMainApp() = default;
+
+BOOL CMainApp::InitInstance()
+{
+    SetRegistryKey(IDS_REGISTRY_KEY);
+
+    CAppCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+
+    if (cmdInfo.m_strSource.empty() && !cmdInfo.m_bProcessList)
+    {
+        RunInteractive();
+        return FALSE;
+    }
+    if (cmdInfo.m_bProcessList)
+    {
+        m_nExitCode = RunPendingList(cmdInfo.m_bDowngrade);
+    }
+    else if (IsExistingFolder(cmdInfo.m_strSource.c_str()) && cmdInfo.m_strTarget.empty())
+    {
+        m_nExitCode = RunFolderDelete(cmdInfo.m_strSource.c_str());
+    }
+    else
+    {
+        CFileEntry entry(cmdInfo.m_strSource.c_str(), cmdInfo.m_strTarget.c_str());
+        m_nExitCode = entry.Execute(cmdInfo.m_bDowngrade);
+    }
+    if (m_nExitCode == statusDelayed && cmdInfo.m_bReboot)
+        RestartSystem();
+    return FALSE;
+}
+
+void CMainApp::RunInteractive()
+{
+}
+
+int CMainApp::ExitInstance()
+{
+    CWinApp::ExitInstance();
+    return m_nExitCode;
+}

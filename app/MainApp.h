@@ -1,0 +1,19 @@
+#pragma once
+
+#include "framework/App.h"
+
+// The application: one window-less run chosen by the command line, or the main dialog.
+class CMainApp : public CWinApp
+{
+public:
+    CMainApp();
+    ~CMainApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    int m_nExitCode;
+
+private:
+    void RunInteractive();
+};

@@ -1,0 +1,103 @@
+#include "engine/BatchRun.h"
+
+#include "engine/PendingRegistry.h"
+#include "engine/Platform.h"
+
+#include <shlwapi.h>
+
+#include <cstring>
+
+namespace
+{
+bool IsDotName(const char* pszName)
+{
+    return strcmp(pszName, ".") == 0 || strcmp(pszName, "..") == 0;
+}
+
+class CFindHandle
+{
+public:
+    explicit CFindHandle(HANDLE hFind) : m_hFind(hFind) {}
+    ~CFindHandle()
+    {
+        if (m_hFind != INVALID_HANDLE_VALUE)
+            FindClose(m_hFind);
+    }
+    CFindHandle(const CFindHandle&) = delete;
+    CFindHandle& operator=(const CFindHandle&) = delete;
+    HANDLE m_hFind;
+};
+} // namespace
+
+BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
+{
+    char szPattern[MAX_PATH];
+    if (strlen(pszFolder) + 4 >= MAX_PATH)
+        return FALSE;
+    strcpy(szPattern, pszFolder);
+    strcat(szPattern, "\\*.*");
+
+    WIN32_FIND_DATAA data;
+    CFindHandle find(FindFirstFileA(szPattern, &data));
+    if (find.m_hFind == INVALID_HANDLE_VALUE)
+        return FALSE;
+    do
+    {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsDotName(data.cFileName))
+            continue;
+        char szItem[MAX_PATH];
+        strcpy(szItem, pszFolder);
+        if (strlen(szItem) + 1 + strlen(data.cFileName) >= MAX_PATH || !PathAppendA(szItem, data.cFileName))
+            return FALSE;
+        // A junction or a symbolic link is removed as itself: going through it would empty another folder.
+        bool bExpand = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                       !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        if (bExpand && !ExpandFolder(entries, szItem))
+            return FALSE;
+        if (!AppendNewEntry(entries, szItem, nullptr))
+            return FALSE;
+    } while (FindNextFileA(find.m_hFind, &data));
+    return TRUE;
+}
+
+BOOL AddFolderForDelete(CEntryArray& entries, const char* pszFolder)
+{
+    return ExpandFolder(entries, pszFolder) && AppendNewEntry(entries, pszFolder, nullptr);
+}
+
+int ExecuteAll(CEntryArray& entries, BOOL bAllowDowngrade)
+{
+    int nResult = 0;
+    for (CFileEntry* pEntry : entries)
+    {
+        int nStatus = pEntry->Execute(bAllowDowngrade);
+        if (pEntry->IsDone())
+        {
+            if (nResult == 0)
+                nResult = nStatus;
+        }
+        else if (nResult != statusFailed && nResult != statusNoDowngrade)
+        {
+            nResult = nStatus;
+        }
+    }
+    return nResult;
+}
+
+int RunFolderDelete(const char* pszFolder)
+{
+    CEntryArray entries;
+    int nResult = AddFolderForDelete(entries, pszFolder) ? ExecuteAll(entries, FALSE) : statusFailed;
+    FreeEntries(entries);
+    return nResult;
+}
+
+int RunPendingList(BOOL bAllowDowngrade)
+{
+    CEntryArray entries;
+    LoadPendingOperations(entries);
+    ClearPendingOperations();
+    int nResult = ExecuteAll(entries, bAllowDowngrade);
+    FreeEntries(entries);
+    return nResult;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+enum EntryAction
+{
+    actionRename = 1,
+    actionDelete = 2,
+    actionMove = 3,
+    actionReplace = 4,
+};
+
+enum EntryStatus
+{
+    statusNone = 0,
+    statusFailed = 1,
+    statusNoDowngrade = 2,
+    statusReplaced = 3,
+    statusMoved = 4,
+    statusDeleted = 5,
+    statusDelayed = 6,
+};
+
+// One rename, delete, move or replace of a file or folder, and the outcome of its last attempt.
+class CFileEntry
+{
+public:
+    CFileEntry(const char* pszSource, const char* pszTarget);
+    virtual ~CFileEntry();
+    CFileEntry(const CFileEntry&) = delete;
+    CFileEntry& operator=(const CFileEntry&) = delete;
+
+    void Classify();
+    int Execute(BOOL bAllowDowngrade);
+
+    int GetImageIndex() const;
+    int GetOverlayIndex() const;
+    BOOL IsSameOperation(const char* pszSource, const char* pszTarget) const;
+    BOOL IsDone() const;
+
+    std::string GetStatusText() const;
+    std::string GetDescription() const;
+    std::string GetLogPath() const;
+    std::string GetLogText() const;
+
+    // Lets the user change the target in the rename or the update dialog; TRUE when a new target was confirmed.
+    BOOL Edit();
+    void TrackContextMenu(POINT point, HWND hOwner) const;
+
+    std::string GetSource() const { return m_strSource; }
+    std::string GetTarget() const { return m_strTarget; }
+
+    std::string m_strSource;
+    std::string m_strTarget;
+    DWORD m_dwLastError;
+    BOOL m_bProtected;
+    BOOL m_bInList;
+    BOOL m_bFolder;
+    int m_nStatus;
+    int m_nAction;
+
+private:
+    int ExecuteDelete(BOOL bFile);
+    int ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade);
+    int ScheduleOrFail(const char* pszTarget);
+};
+
+// Entries collected before they reach the list; whoever holds the array frees it with FreeEntries.
+typedef std::vector<CFileEntry*> CEntryArray;
+
+// Creates an entry at the end of the array; on lack of memory shows string 26 and returns FALSE.
+BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget);
+// Deletes the entries that no list has taken over and empties the array.
+void FreeEntries(CEntryArray& entries);

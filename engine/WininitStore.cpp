@@ -1,0 +1,193 @@
+#include "engine/WininitStore.h"
+
+#include "engine/Platform.h"
+#include "framework/StdioFile.h"
+
+#include <shlwapi.h>
+
+#include <cstring>
+
+namespace
+{
+const char kRenameHeader[] = "[Rename]\r\n";
+const DWORD kRenameHeaderLength = sizeof(kRenameHeader) - 1;
+
+std::string GetShortPath(const char* pszPath)
+{
+    char szShort[MAX_PATH];
+    DWORD n = GetShortPathNameA(pszPath, szShort, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return pszPath;
+    return szShort;
+}
+
+bool IsBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Trims white space at both ends; a trail byte of a double-byte character is never taken for a blank.
+std::string Trim(const std::string& s)
+{
+    const char* p = s.c_str();
+    while (IsBlank(static_cast<unsigned char>(*p)))
+        ++p;
+    const char* pEnd = p;
+    for (const char* q = p; *q != '\0'; q = CharNextA(q))
+    {
+        if (!IsBlank(static_cast<unsigned char>(*q)))
+            pEnd = CharNextA(q);
+    }
+    return std::string(p, pEnd);
+}
+
+// The start of the next section's header after the [Rename] header, or nEnd when none follows.
+DWORD FindSectionEnd(const char* pView, DWORD nFrom, DWORD nEnd)
+{
+    DWORD n = nFrom;
+    while (n < nEnd)
+    {
+        if (pView[n] == '[')
+            return n;
+        const void* pNewLine = memchr(pView + n, '\n', nEnd - n);
+        if (pNewLine == nullptr)
+            break;
+        n = static_cast<DWORD>(static_cast<const char*>(pNewLine) - pView) + 1;
+    }
+    return nEnd;
+}
+
+// Closes the file and reports failure with the error of the step that failed.
+BOOL Fail(HANDLE hFile, DWORD dwError)
+{
+    CloseHandle(hFile);
+    SetLastError(dwError);
+    return FALSE;
+}
+} // namespace
+
+std::string GetWindowsFilePath(const char* pszName)
+{
+    char szPath[MAX_PATH];
+    UINT n = GetWindowsDirectoryA(szPath, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return std::string();
+    std::string path(szPath);
+    path += pszName;
+    if (path.size() >= MAX_PATH)
+        return std::string();
+    return path;
+}
+
+BOOL WriteWininitRename(const char* pszSource, const char* pszTarget)
+{
+    std::string source = GetShortPath(pszSource);
+    std::string left;
+    if (pszTarget == nullptr || *pszTarget == '\0')
+        left = PathIsDirectoryA(pszSource) ? "DIRNUL" : "NUL";
+    else
+        left = GetShortPath(pszTarget);
+    std::string line = left + "=" + source + "\r\n";
+    DWORD n = static_cast<DWORD>(line.size());
+
+    std::string path = GetWindowsFilePath("\\WinInit.Ini");
+    if (path.empty())
+    {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return FALSE;
+    }
+    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return FALSE;
+
+    DWORD dwSize = GetFileSize(hFile, nullptr);
+    if (dwSize == INVALID_FILE_SIZE || dwSize > MAXDWORD - n - kRenameHeaderLength)
+        return Fail(hFile, dwSize == INVALID_FILE_SIZE ? GetLastError() : ERROR_FILE_TOO_LARGE);
+
+    // The mapping grows the file by zero bytes: room for the line and a header, and an end to every search.
+    HANDLE hMapping = CreateFileMappingA(hFile, nullptr, PAGE_READWRITE, 0, dwSize + n + kRenameHeaderLength, nullptr);
+    if (hMapping == nullptr)
+        return Fail(hFile, GetLastError());
+    char* pView = static_cast<char*>(MapViewOfFile(hMapping, FILE_MAP_WRITE, 0, 0, 0));
+    if (pView == nullptr)
+    {
+        DWORD dwError = GetLastError();
+        CloseHandle(hMapping);
+        SetFilePointer(hFile, static_cast<LONG>(dwSize), nullptr, FILE_BEGIN);
+        SetEndOfFile(hFile);
+        return Fail(hFile, dwError);
+    }
+
+    DWORD nInsert;
+    const char* pHeader = StrStrIA(pView, kRenameHeader);
+    if (pHeader != nullptr)
+    {
+        nInsert = FindSectionEnd(pView, static_cast<DWORD>(pHeader - pView) + kRenameHeaderLength, dwSize);
+        memmove(pView + nInsert + n, pView + nInsert, dwSize - nInsert);
+    }
+    else
+    {
+        memcpy(pView + dwSize, kRenameHeader, kRenameHeaderLength);
+        dwSize += kRenameHeaderLength;
+        nInsert = dwSize;
+    }
+    memcpy(pView + nInsert, line.data(), n);
+
+    UnmapViewOfFile(pView);
+    CloseHandle(hMapping);
+    SetFilePointer(hFile, static_cast<LONG>(dwSize + n), nullptr, FILE_BEGIN);
+    SetEndOfFile(hFile);
+    CloseHandle(hFile);
+    return TRUE;
+}
+
+void ReadWininitRenames(CEntryArray& entries)
+{
+    std::string path = GetWindowsFilePath("\\wininit.ini");
+    CStdioFile file;
+    if (path.empty() || !file.Open(path.c_str(), CStdioFile::modeRead | CStdioFile::typeText | CStdioFile::shareDenyWrite))
+        return;
+
+    bool bInSection = false;
+    std::string raw;
+    while (file.ReadString(raw))
+    {
+        std::string line = Trim(raw);
+        if (!bInSection)
+        {
+            bInSection = lstrcmpiA(line.c_str(), "[rename]") == 0;
+            continue;
+        }
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line[0] == '[')
+            break;
+        size_t nEquals = line.find('=');
+        if (nEquals == std::string::npos)
+            continue;
+        std::string target = Trim(line.substr(0, nEquals));
+        std::string source = Trim(line.substr(nEquals + 1));
+        if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (lstrcmpiA(target.c_str(), "NUL") == 0 || lstrcmpiA(target.c_str(), "DIRNUL") == 0)
+            target.clear();
+        ExpandToLongPath(source);
+        ExpandToLongPath(target);
+        if (!AppendNewEntry(entries, source.c_str(), target.c_str()))
+            break;
+    }
+}
+
+void BackupWininit()
+{
+    char szPath[MAX_PATH], szBackup[MAX_PATH];
+    if (!CopyPathBuffer(szPath, GetWindowsFilePath("\\wininit.ini").c_str()) || szPath[0] == '\0')
+        return;
+    memcpy(szBackup, szPath, MAX_PATH);
+    PathRenameExtensionA(szBackup, ".bak");
+    if (GetFileAttributesA(szPath) == INVALID_FILE_ATTRIBUTES)
+        return;
+    DeleteFileA(szBackup);
+    MoveFileA(szPath, szBackup);
+}

@@ -1,0 +1,135 @@
+#include "framework/App.h"
+
+#include "framework/CommandLine.h"
+#include "framework/Strings.h"
+
+#include <mbctype.h>
+#include <ole2.h>
+
+namespace
+{
+CWinApp* g_pApp = nullptr;
+const UINT kIdsAppTitle = 57344;
+
+HWND GetSafeOwner()
+{
+    CWinApp* pApp = AfxGetApp();
+    HWND hWnd = pApp ? pApp->m_hWndMain : nullptr;
+    if (hWnd == nullptr || !IsWindow(hWnd))
+        hWnd = GetActiveWindow();
+    if (hWnd != nullptr)
+        hWnd = GetLastActivePopup(hWnd);
+    return hWnd;
+}
+} // namespace
+
+CWinApp::CWinApp() : m_hInstance(nullptr), m_hWndMain(nullptr)
+{
+    g_pApp = this;
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+BOOL CWinApp::InitInstance()
+{
+    return FALSE;
+}
+
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
+
+int CWinApp::Run(HINSTANCE hInstance)
+{
+    m_hInstance = hInstance;
+    // Path comparisons and switch matching go by the ANSI code page's lead bytes.
+    _setmbcp(_MB_CP_ANSI);
+    if (m_strAppName.empty())
+        m_strAppName = LoadStdString(kIdsAppTitle);
+    HRESULT hrOle = OleInitialize(nullptr);
+    if (InitInstance())
+    {
+        // This program's runs all end inside InitInstance; there is no message loop of the application's own.
+    }
+    int nExitCode = ExitInstance();
+    if (SUCCEEDED(hrOle))
+        OleUninitialize();
+    return nExitCode;
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) const
+{
+    ::ParseCommandLine(info, GetCommandLineA());
+}
+
+void CWinApp::SetRegistryKey(UINT nIdKey)
+{
+    SetRegistryKey(LoadStdString(nIdKey).c_str());
+}
+
+void CWinApp::SetRegistryKey(const char* pszKey)
+{
+    m_strRegistryKey = pszKey ? pszKey : "";
+}
+
+std::string CWinApp::ProfileKeyPath(const char* pszSection) const
+{
+    return "Software\\" + m_strRegistryKey + "\\" + AfxGetAppTitle() + "\\" + pszSection;
+}
+
+UINT CWinApp::GetProfileInt(const char* pszSection, const char* pszEntry, int nDefault) const
+{
+    if (m_strRegistryKey.empty())
+        return nDefault;
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, ProfileKeyPath(pszSection).c_str(), 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
+        return nDefault;
+    DWORD dwType = 0, dwValue = 0, cbValue = sizeof(dwValue);
+    LONG lResult = RegQueryValueExA(hKey, pszEntry, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbValue);
+    RegCloseKey(hKey);
+    if (lResult != ERROR_SUCCESS || dwType != REG_DWORD || cbValue != sizeof(dwValue))
+        return nDefault;
+    return dwValue;
+}
+
+BOOL CWinApp::WriteProfileInt(const char* pszSection, const char* pszEntry, int nValue) const
+{
+    if (m_strRegistryKey.empty())
+        return FALSE;
+    HKEY hKey = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, ProfileKeyPath(pszSection).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &hKey, nullptr) != ERROR_SUCCESS)
+        return FALSE;
+    DWORD dwValue = static_cast<DWORD>(nValue);
+    LONG lResult = RegSetValueExA(hKey, pszEntry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof(dwValue));
+    RegCloseKey(hKey);
+    return lResult == ERROR_SUCCESS;
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_pApp;
+}
+
+HINSTANCE AfxGetResourceHandle()
+{
+    return GetModuleHandleA(nullptr);
+}
+
+std::string AfxGetAppTitle()
+{
+    CWinApp* pApp = AfxGetApp();
+    if (pApp != nullptr && !pApp->m_strAppName.empty())
+        return pApp->m_strAppName;
+    return LoadStdString(kIdsAppTitle);
+}
+
+int AfxMessageBox(const char* pszText, UINT nType)
+{
+    return MessageBoxA(GetSafeOwner(), pszText, AfxGetAppTitle().c_str(), nType | MB_APPLMODAL);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class CCommandLineInfo;
+
+// Base of the program's one application object: start-up, settings key, main window and exit code.
+class CWinApp
+{
+public:
+    CWinApp();
+    virtual ~CWinApp();
+
+    virtual BOOL InitInstance();
+    virtual int ExitInstance();
+
+    // Splits the process's command line and hands every argument to info.ParseParam.
+    void ParseCommandLine(CCommandLineInfo& info) const;
+
+    // Settings go under HKEY_CURRENT_USER\Software\<key>\<application title>.
+    void SetRegistryKey(UINT nIdKey);
+    void SetRegistryKey(const char* pszKey);
+    UINT GetProfileInt(const char* pszSection, const char* pszEntry, int nDefault) const;
+    BOOL WriteProfileInt(const char* pszSection, const char* pszEntry, int nValue) const;
+
+    std::string m_strAppName;     // the title: string 57344 unless the application names itself
+    std::string m_strRegistryKey;
+    HINSTANCE m_hInstance;
+    HWND m_hWndMain;
+
+    // Called by the entry point: InitInstance, then the run's exit code from ExitInstance.
+    int Run(HINSTANCE hInstance);
+
+private:
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+    std::string ProfileKeyPath(const char* pszSection) const;
+};
+
+CWinApp* AfxGetApp();
+HINSTANCE AfxGetResourceHandle();
+std::string AfxGetAppTitle();
+// A message box owned by the application's active window, application-modal, under the application's title.
+int AfxMessageBox(const char* pszText, UINT nType);

@@ -1,0 +1,9 @@
+#include "framework/App.h"
+
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int)
+{
+    CWinApp* pApp = AfxGetApp();
+    if (pApp == nullptr)
+        return -1;
+    return pApp->Run(hInstance);
+}

@@ -1,0 +1,349 @@
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace ts
+{
+namespace
+{
+std::atomic<int> g_nFolder{0};
+
+std::string Folder(const std::string& path)
+{
+    return path.substr(0, path.find_last_of('\\'));
+}
+} // namespace
+
+TempFolder::TempFolder()
+{
+    char szTemp[MAX_PATH];
+    GetTempPathA(MAX_PATH, szTemp);
+    char szName[64];
+    snprintf(szName, sizeof(szName), "trivalen-%lu-%d", GetCurrentProcessId(), ++g_nFolder);
+    m_strPath = std::string(szTemp) + szName;
+    RemoveTree(m_strPath);
+    MakeFolder(m_strPath);
+}
+
+TempFolder::~TempFolder()
+{
+    RemoveTree(m_strPath);
+}
+
+void RemoveTree(const std::string& path)
+{
+    DWORD dwAttributes = GetFileAttributesA(path.c_str());
+    if (dwAttributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    {
+        DeleteFileA(path.c_str());
+        return;
+    }
+    if (!(dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    {
+        WIN32_FIND_DATAA data;
+        HANDLE hFind = FindFirstFileA((path + "\\*").c_str(), &data);
+        if (hFind != INVALID_HANDLE_VALUE)
+        {
+            do
+            {
+                std::string name = data.cFileName;
+                if (name != "." && name != "..")
+                    RemoveTree(path + "\\" + name);
+            } while (FindNextFileA(hFind, &data));
+            FindClose(hFind);
+        }
+    }
+    // A link to a folder goes with DeleteFile under Wine when RemoveDirectory refuses it.
+    if (!RemoveDirectoryA(path.c_str()))
+        DeleteFileA(path.c_str());
+}
+
+void WriteFile(const std::string& path, const std::string& data)
+{
+    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE) << path << " error " << GetLastError();
+    DWORD dwWritten = 0;
+    ::WriteFile(hFile, data.data(), static_cast<DWORD>(data.size()), &dwWritten, nullptr);
+    CloseHandle(hFile);
+    ASSERT_EQ(dwWritten, data.size());
+}
+
+std::string ReadFile(const std::string& path)
+{
+    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::string data(GetFileSize(hFile, nullptr), '\0');
+    DWORD dwRead = 0;
+    if (!data.empty())
+        ::ReadFile(hFile, &data[0], static_cast<DWORD>(data.size()), &dwRead, nullptr);
+    CloseHandle(hFile);
+    data.resize(dwRead);
+    return data;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void MakeFolder(const std::string& path)
+{
+    CreateDirectoryA(path.c_str(), nullptr);
+}
+
+std::string TestBinFolder()
+{
+    char szPath[MAX_PATH];
+    GetModuleFileNameA(nullptr, szPath, MAX_PATH);
+    return Folder(szPath);
+}
+
+std::string TrivalenExe()
+{
+    return Folder(Folder(TestBinFolder())) + "\\trivalen.exe";
+}
+
+std::string HelperPath(const std::string& name)
+{
+    return TestBinFolder() + "\\" + name;
+}
+
+std::string Quote(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
+
+DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs)
+{
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    std::string cmd = commandLine;
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return ~0u;
+    CloseHandle(pi.hThread);
+    DWORD dwCode = ~0u;
+    if (WaitForSingleObject(pi.hProcess, dwTimeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &dwCode);
+    else
+        TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hProcess);
+    return dwCode;
+}
+
+HeldFile::HeldFile(const std::string& path, bool bWindow)
+{
+    static std::atomic<int> nMarker{0};
+    char szTemp[MAX_PATH];
+    GetTempPathA(MAX_PATH, szTemp);
+    std::string marker = std::string(szTemp) + "holder-" + std::to_string(GetCurrentProcessId()) + "-" +
+                         std::to_string(++nMarker) + ".ready";
+    DeleteFileA(marker.c_str());
+    std::string cmd = Quote(HelperPath("holder.exe")) + " " + Quote(path) + " " + Quote(marker) + (bWindow ? " window" : "");
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return;
+    CloseHandle(pi.hThread);
+    m_hProcess = pi.hProcess;
+    for (int i = 0; i < 200 && !Exists(marker); ++i)
+    {
+        if (WaitForSingleObject(m_hProcess, 50) == WAIT_OBJECT_0)
+            break;
+    }
+    if (!Exists(marker))
+        Release();
+    DeleteFileA(marker.c_str());
+}
+
+HeldFile::~HeldFile()
+{
+    Release();
+}
+
+void HeldFile::Release()
+{
+    if (m_hProcess == nullptr)
+        return;
+    TerminateProcess(m_hProcess, 0);
+    WaitForSingleObject(m_hProcess, 10000);
+    CloseHandle(m_hProcess);
+    m_hProcess = nullptr;
+}
+
+const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+
+bool ReadValue(HKEY hRoot, const char* pszKey, const char* pszName, std::string& data, DWORD* pType)
+{
+    HKEY hKey;
+    data.clear();
+    if (RegOpenKeyExA(hRoot, pszKey, 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
+        return false;
+    DWORD dwType = 0, cbData = 0;
+    LONG lResult = RegQueryValueExA(hKey, pszName, nullptr, &dwType, nullptr, &cbData);
+    if (lResult == ERROR_SUCCESS && cbData > 0)
+    {
+        data.resize(cbData);
+        lResult = RegQueryValueExA(hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&data[0]), &cbData);
+        data.resize(cbData);
+    }
+    RegCloseKey(hKey);
+    if (pType)
+        *pType = dwType;
+    return lResult == ERROR_SUCCESS;
+}
+
+void WriteValue(HKEY hRoot, const char* pszKey, const char* pszName, DWORD dwType, const std::string& data)
+{
+    HKEY hKey;
+    ASSERT_EQ(RegCreateKeyExA(hRoot, pszKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &hKey, nullptr), ERROR_SUCCESS);
+    RegSetValueExA(hKey, pszName, 0, dwType, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));
+    RegCloseKey(hKey);
+}
+
+void DeleteValue(HKEY hRoot, const char* pszKey, const char* pszName)
+{
+    HKEY hKey;
+    if (RegOpenKeyExA(hRoot, pszKey, 0, KEY_SET_VALUE, &hKey) != ERROR_SUCCESS)
+        return;
+    RegDeleteValueA(hKey, pszName);
+    RegCloseKey(hKey);
+}
+
+void ClearPendingValues()
+{
+    DeleteValue(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations");
+    DeleteValue(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations.Backup");
+}
+
+std::string MultiSz(std::initializer_list<std::string> strings)
+{
+    std::string data;
+    for (const std::string& s : strings)
+    {
+        data += s;
+        data += '\0';
+    }
+    data += '\0';
+    return data;
+}
+
+std::vector<std::string> SplitMultiSz(const std::string& data)
+{
+    std::vector<std::string> strings;
+    size_t i = 0;
+    while (i < data.size())
+    {
+        size_t nEnd = data.find('\0', i);
+        if (nEnd == std::string::npos)
+            nEnd = data.size();
+        if (nEnd == i && (nEnd + 1 >= data.size() || strings.size() % 2 == 0))
+            break;
+        strings.push_back(data.substr(i, nEnd - i));
+        i = nEnd + 1;
+    }
+    return strings;
+}
+
+std::vector<std::string> ReadPendingPairs()
+{
+    std::string data;
+    if (!ReadValue(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations", data))
+        return {};
+    return SplitMultiSz(data);
+}
+
+namespace
+{
+struct FindBox
+{
+    DWORD dwProcessId;
+    HWND hBox;
+};
+
+BOOL CALLBACK FindBoxProc(HWND hWnd, LPARAM lParam)
+{
+    FindBox* pFind = reinterpret_cast<FindBox*>(lParam);
+    DWORD dwProcessId = 0;
+    GetWindowThreadProcessId(hWnd, &dwProcessId);
+    char szClass[16] = "";
+    GetClassNameA(hWnd, szClass, sizeof(szClass));
+    // A message box is a dialog with a static text 0xFFFF; that tells it from the program's own dialogs.
+    if (dwProcessId == pFind->dwProcessId && strcmp(szClass, "#32770") == 0 && IsWindowVisible(hWnd) &&
+        GetDlgItem(hWnd, 0xFFFF) != nullptr)
+    {
+        pFind->hBox = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+} // namespace
+
+HWND FindMessageBox(DWORD dwProcessId, DWORD dwTimeoutMs)
+{
+    DWORD dwStart = GetTickCount();
+    do
+    {
+        FindBox find = {dwProcessId, nullptr};
+        EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&find));
+        if (find.hBox != nullptr)
+            return find.hBox;
+        Sleep(20);
+    } while (GetTickCount() - dwStart < dwTimeoutMs);
+    return nullptr;
+}
+
+std::string GetMessageBoxText(HWND hBox)
+{
+    char szText[4096] = "";
+    GetDlgItemTextA(hBox, 0xFFFF, szText, sizeof(szText));
+    return szText;
+}
+
+void PressButton(HWND hBox, int nId)
+{
+    PostMessageA(hBox, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hBox, nId)));
+}
+
+std::string Ansi(const char* pszUtf8)
+{
+    std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, pszUtf8, -1, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, pszUtf8, -1, &wide[0], static_cast<int>(wide.size()));
+    std::string ansi(WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &ansi[0], static_cast<int>(ansi.size()), nullptr, nullptr);
+    ansi.resize(ansi.size() - 1);
+    return ansi;
+}
+
+bool MakeSymbolicLink(const std::string& target, const std::string& link)
+{
+    typedef char*(CDECL * PFN_UNIX_NAME)(LPCWSTR);
+    auto pfnUnixName = reinterpret_cast<PFN_UNIX_NAME>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (pfnUnixName == nullptr)
+        return false;
+    auto unix = [&](const std::string& path) {
+        wchar_t wide[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+        char* psz = pfnUnixName(wide);
+        std::string s = psz ? psz : "";
+        HeapFree(GetProcessHeap(), 0, psz);
+        return s;
+    };
+    // Wine starts Linux programs as well; the link shows up once ln has run.
+    RunAndWait("Z:\\bin\\ln -s " + Quote(unix(target)) + " " + Quote(unix(link)), 5000);
+    for (int i = 0; i < 100 && !Exists(link); ++i)
+        Sleep(50);
+    return (GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && Exists(link);
+}
+} // namespace ts

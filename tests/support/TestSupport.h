@@ -1,0 +1,79 @@
+#pragma once
+
+// Fixtures for tests on the real platform: temporary folders in the prefix, the pending list in the
+// prefix's registry, helper processes that hold files, and trivalen.exe itself.
+#include <windows.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace ts
+{
+// A fresh folder under the prefix's temporary folder, removed with everything in it afterwards.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return m_strPath; }
+    std::string operator/(const std::string& name) const { return m_strPath + "\\" + name; }
+
+private:
+    std::string m_strPath;
+};
+
+void RemoveTree(const std::string& path);
+void WriteFile(const std::string& path, const std::string& data);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+void MakeFolder(const std::string& path);
+
+// Folder of the test programs and helpers, and trivalen.exe beside the build tree.
+std::string TestBinFolder();
+std::string TrivalenExe();
+std::string HelperPath(const std::string& name);
+
+// Starts a command line and waits for its exit code; ~0u on a time-out or a failed start.
+DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs = 60000);
+std::string Quote(const std::string& s);
+
+// A helper process that holds a file open without sharing; ended when the object goes.
+class HeldFile
+{
+public:
+    explicit HeldFile(const std::string& path, bool bWindow = false);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool IsHeld() const { return m_hProcess != nullptr; }
+    void Release();
+
+private:
+    HANDLE m_hProcess = nullptr;
+};
+
+// The Session Manager's pending values, as raw bytes.
+extern const char kSessionManager[];
+bool ReadValue(HKEY hRoot, const char* pszKey, const char* pszName, std::string& data, DWORD* pType = nullptr);
+void WriteValue(HKEY hRoot, const char* pszKey, const char* pszName, DWORD dwType, const std::string& data);
+void DeleteValue(HKEY hRoot, const char* pszKey, const char* pszName);
+void ClearPendingValues();
+std::string MultiSz(std::initializer_list<std::string> strings);
+std::vector<std::string> SplitMultiSz(const std::string& data);
+std::vector<std::string> ReadPendingPairs();
+
+// Message boxes of a process: found by class and owner process, read, and answered with a button id.
+HWND FindMessageBox(DWORD dwProcessId, DWORD dwTimeoutMs = 10000);
+std::string GetMessageBoxText(HWND hBox);
+void PressButton(HWND hBox, int nId);
+
+// A text of this UTF-8 source file in the ANSI code page, as the program's strings are.
+std::string Ansi(const char* pszUtf8);
+
+// A Unix symbolic link inside the prefix's drive, which Windows programs see as a reparse point.
+bool MakeSymbolicLink(const std::string& target, const std::string& link);
+} // namespace ts

@@ -1,0 +1,35 @@
+# Sourced by the scripts: the Wine environment of one build tree. Needs $build.
+build=$(realpath -m "$build")
+export WINEPREFIX="$build/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export LC_ALL=zh_CN.UTF-8
+
+# Starts a persistent wineserver for the prefix unless one runs; a new server carries out the pending
+# operations at once, as a restart would, so tests keep one server from start to end.
+start_wineserver() {
+    wineserver -p >/dev/null 2>&1 </dev/null &
+    wait $! 2>/dev/null || true
+}
+
+stop_wineserver() {
+    wineserver -k >/dev/null 2>&1 </dev/null || true
+}
+
+# Starts Xvfb on the first free display and exports DISPLAY; sets xvfb_pid.
+start_xvfb() {
+    local n
+    for n in $(seq 90 199); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+    done
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 50); do
+        [ -e "/tmp/.X11-unix/X$n" ] && return 0
+        sleep 0.1
+    done
+    echo "Xvfb did not start on :$n" >&2
+    return 1
+}
