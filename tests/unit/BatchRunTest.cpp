@@ -1,1 +1,210 @@
+#include "engine/BatchRun.h"
+#include "engine/PendingRegistry.h"
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+class BatchRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ts::ClearPendingValues(); }
+    void TearDown() override { ts::ClearPendingValues(); }
+
+    std::string Nt(const std::string& path) { return "\\??\\" + path; }
+    ts::TempFolder m_temp;
+};
+
+std::vector<std::string> Sources(const CEntryArray& entries)
+{
+    std::vector<std::string> sources;
+    for (const CFileEntry* pEntry : entries)
+        sources.push_back(pEntry->m_strSource);
+    return sources;
+}
+
+size_t IndexOf(const std::vector<std::string>& v, const std::string& s)
+{
+    return std::find(v.begin(), v.end(), s) - v.begin();
+}
+} // namespace
+
+TEST_F(BatchRunTest, ExpandsChildrenBeforeTheirFolder)
+{
+    std::string f = m_temp / "F";
+    ts::MakeFolder(f);
+    ts::WriteFile(f + "\\a", "");
+    ts::WriteFile(f + "\\b", "");
+    ts::MakeFolder(f + "\\S");
+    ts::WriteFile(f + "\\S\\c", "");
+    SetFileAttributesA((f + "\\b").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+
+    CEntryArray entries;
+    ASSERT_TRUE(AddFolderForDelete(entries, f.c_str()));
+    std::vector<std::string> sources = Sources(entries);
+    ASSERT_EQ(sources.size(), 5u);
+    EXPECT_EQ(sources.back(), f);
+    EXPECT_LT(IndexOf(sources, f + "\\S\\c"), IndexOf(sources, f + "\\S"));
+    EXPECT_LT(IndexOf(sources, f + "\\a"), sources.size());
+    EXPECT_LT(IndexOf(sources, f + "\\b"), sources.size());
+    for (const CFileEntry* pEntry : entries)
+        EXPECT_EQ(pEntry->m_nAction, actionDelete) << pEntry->m_strSource;
+    FreeEntries(entries);
+
+    EXPECT_EQ(RunFolderDelete(f.c_str()), statusDeleted);
+    EXPECT_FALSE(ts::Exists(f));
+}
+
+TEST_F(BatchRunTest, EmptyAndUnlistableFolders)
+{
+    std::string empty = m_temp / "empty";
+    ts::MakeFolder(empty);
+    CEntryArray entries;
+    ASSERT_TRUE(AddFolderForDelete(entries, empty.c_str()));
+    EXPECT_EQ(Sources(entries), std::vector<std::string>{empty});
+    FreeEntries(entries);
+
+    EXPECT_EQ(RunFolderDelete((m_temp / "missing").c_str()), statusFailed);
+    std::string deep = "C:\\" + std::string(252, 'd');
+    EXPECT_FALSE(ExpandFolder(entries, deep.c_str()));
+    EXPECT_TRUE(entries.empty());
+}
+
+TEST_F(BatchRunTest, HeldFileDelaysItselfAndItsFolders)
+{
+    std::string f = m_temp / "F";
+    ts::MakeFolder(f);
+    ts::MakeFolder(f + "\\S");
+    ts::WriteFile(f + "\\S\\held.txt", "x");
+    ts::WriteFile(f + "\\free.txt", "x");
+    ts::HeldFile holder(f + "\\S\\held.txt");
+    ASSERT_TRUE(holder.IsHeld());
+
+    EXPECT_EQ(RunFolderDelete(f.c_str()), statusDelayed);
+    EXPECT_FALSE(ts::Exists(f + "\\free.txt"));
+    EXPECT_EQ(ts::ReadPendingPairs(),
+              (std::vector<std::string>{Nt(f + "\\S\\held.txt"), "", Nt(f + "\\S"), "", Nt(f), ""}));
+}
+
+TEST_F(BatchRunTest, LinkedFolderIsRemovedAsItselfNotEmptied)
+{
+    std::string other = m_temp / "other";
+    ts::MakeFolder(other);
+    ts::WriteFile(other + "\\keep1.txt", "1");
+    ts::WriteFile(other + "\\keep2.txt", "2");
+    std::string f = m_temp / "F";
+    ts::MakeFolder(f);
+    ts::WriteFile(f + "\\mine.txt", "x");
+    ASSERT_TRUE(ts::MakeSymbolicLink(other, f + "\\link"));
+
+    CEntryArray entries;
+    ASSERT_TRUE(AddFolderForDelete(entries, f.c_str()));
+    std::vector<std::string> sources = Sources(entries);
+    EXPECT_EQ(sources.size(), 3u);
+    EXPECT_LT(IndexOf(sources, f + "\\link"), sources.size());
+    FreeEntries(entries);
+
+    RunFolderDelete(f.c_str());
+    EXPECT_FALSE(ts::Exists(f + "\\mine.txt"));
+    EXPECT_EQ(ts::ReadFile(other + "\\keep1.txt"), "1");
+    EXPECT_EQ(ts::ReadFile(other + "\\keep2.txt"), "2");
+    ts::RemoveTree(f + "\\link");
+}
+
+namespace
+{
+// Builds an entry whose run ends in the given status.
+class StatusFactory
+{
+public:
+    StatusFactory(const ts::TempFolder& temp, const std::string& held) : m_temp(temp), m_held(held) {}
+
+    CFileEntry* Make(int nStatus)
+    {
+        std::string name = m_temp / ("f" + std::to_string(++m_n));
+        switch (nStatus)
+        {
+        case statusFailed:
+            return new CFileEntry((name + ".missing").c_str(), "");
+        case statusNoDowngrade:
+            CopyFileA(ts::HelperPath("ver_1_0_0_0.dll").c_str(), (name + ".old").c_str(), FALSE);
+            CopyFileA(ts::HelperPath("ver_2_0_0_0.dll").c_str(), (name + ".new").c_str(), FALSE);
+            return new CFileEntry((name + ".old").c_str(), (name + ".new").c_str());
+        case statusReplaced:
+            ts::WriteFile(name + ".a", "a");
+            ts::WriteFile(name + ".b", "b");
+            return new CFileEntry((name + ".a").c_str(), (name + ".b").c_str());
+        case statusMoved:
+            ts::WriteFile(name, "a");
+            return new CFileEntry(name.c_str(), (name + ".moved").c_str());
+        case statusDeleted:
+            ts::WriteFile(name, "a");
+            return new CFileEntry(name.c_str(), "");
+        default:
+            return new CFileEntry(m_held.c_str(), "");
+        }
+    }
+
+private:
+    const ts::TempFolder& m_temp;
+    std::string m_held;
+    int m_n = 0;
+};
+} // namespace
+
+TEST_F(BatchRunTest, ExecuteAllFoldsTheResults)
+{
+    std::string held = m_temp / "held.txt";
+    ts::WriteFile(held, "x");
+    ts::HeldFile holder(held);
+    StatusFactory factory(m_temp, held);
+    struct Case
+    {
+        std::vector<int> statuses;
+        int nResult;
+    } cases[] = {
+        {{statusDelayed, statusFailed}, statusFailed},
+        {{statusFailed, statusDelayed}, statusFailed},
+        {{statusNoDowngrade, statusFailed}, statusNoDowngrade},
+        {{statusReplaced, statusDelayed}, statusDelayed},
+        {{statusMoved, statusDeleted}, statusMoved},
+        {{statusDeleted, statusNoDowngrade, statusReplaced}, statusNoDowngrade},
+        {{}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CEntryArray entries;
+        for (int nStatus : c.statuses)
+            entries.push_back(factory.Make(nStatus));
+        EXPECT_EQ(ExecuteAll(entries, FALSE), c.nResult) << ::testing::PrintToString(c.statuses);
+        for (size_t i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(entries[i]->m_nStatus, c.statuses[i]) << "every entry runs, also after a failure";
+        FreeEntries(entries);
+    }
+}
+
+TEST_F(BatchRunTest, PendingListRunsAgainAndRegistersWhatIsStillHeld)
+{
+    std::string free = m_temp / "free.txt";
+    std::string held = m_temp / "held.txt";
+    std::string gone = m_temp / "gone.txt";
+    ts::WriteFile(free, "x");
+    ts::WriteFile(held, "x");
+    ts::HeldFile holder(held);
+    std::string pending = ts::MultiSz({Nt(held), "", Nt(gone), "", Nt(free), ""});
+    ts::WriteValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ, pending);
+
+    EXPECT_EQ(RunPendingList(FALSE), statusDelayed);
+    EXPECT_FALSE(ts::Exists(free));
+    EXPECT_EQ(ts::ReadPendingPairs(), (std::vector<std::string>{Nt(held), ""}));
+    std::string backup;
+    ASSERT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations.Backup", backup));
+    EXPECT_EQ(backup, pending);
+
+    ts::ClearPendingValues();
+    EXPECT_EQ(RunPendingList(FALSE), 0);
+}

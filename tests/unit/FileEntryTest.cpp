@@ -1,1 +1,309 @@
+#include "engine/FileEntry.h"
+#include "engine/PendingRegistry.h"
+#include "engine/Platform.h"
+#include "engine/Protection.h"
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+using ts::Ansi;
+
+namespace
+{
+class FileEntryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ts::ClearPendingValues(); }
+    void TearDown() override
+    {
+        ts::ClearPendingValues();
+        SetMoveFileExForTest(nullptr);
+        SetSfcIsFileProtectedForTest(nullptr);
+    }
+
+    std::string File(const std::string& name, const std::string& data = "data")
+    {
+        ts::WriteFile(m_temp / name, data);
+        return m_temp / name;
+    }
+    std::string Folder(const std::string& name)
+    {
+        ts::MakeFolder(m_temp / name);
+        return m_temp / name;
+    }
+    std::string Nt(const std::string& path) { return "\\??\\" + path; }
+
+    ts::TempFolder m_temp;
+};
+
+BOOL WINAPI ProtectTargets(HANDLE, LPCWSTR pszPath)
+{
+    return wcsstr(pszPath, L"protected") != nullptr;
+}
+
+BOOL WINAPI RefuseToSchedule(LPCSTR, LPCSTR, DWORD)
+{
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+} // namespace
+
+TEST_F(FileEntryTest, ClassifiesByPathsAndDisk)
+{
+    std::string file = File("a.txt");
+    std::string other = Folder("other");
+    std::string existing = File("other\\b.txt");
+    std::string folder = Folder("dir");
+    std::string emptyFolder = Folder("empty");
+    struct Case
+    {
+        std::string source, target;
+        int nAction;
+        BOOL bFolder;
+    } cases[] = {
+        {file, "", actionDelete, FALSE},
+        {file, existing, actionReplace, FALSE},
+        {file, m_temp / "renamed.txt", actionRename, FALSE},
+        {file, other + "\\new.txt", actionMove, FALSE},
+        {file, emptyFolder, actionReplace, FALSE},
+        {folder, emptyFolder, actionMove, TRUE},
+        {folder, m_temp / "nowhere", actionMove, TRUE},
+        {folder, "", actionDelete, TRUE},
+    };
+    for (const Case& c : cases)
+    {
+        CFileEntry entry(c.source.c_str(), c.target.c_str());
+        EXPECT_EQ(entry.m_nAction, c.nAction) << c.source << " -> " << c.target;
+        EXPECT_EQ(entry.m_bFolder, c.bFolder) << c.source;
+        EXPECT_EQ(entry.m_nStatus, statusNone);
+        EXPECT_FALSE(entry.m_bProtected);
+    }
+    CFileEntry nulls(file.c_str(), nullptr);
+    EXPECT_EQ(nulls.m_nAction, actionDelete);
+}
+
+TEST_F(FileEntryTest, CarriesOutFreeOperationsAtOnce)
+{
+    std::string src = File("src.txt", "new");
+    std::string dst = File("dst.txt", "old");
+    CFileEntry replace(src.c_str(), dst.c_str());
+    EXPECT_EQ(replace.Execute(FALSE), statusReplaced);
+    EXPECT_EQ(ts::ReadFile(dst), "new");
+    EXPECT_TRUE(ts::Exists(src));
+
+    CFileEntry rename(src.c_str(), (m_temp / "renamed.txt").c_str());
+    ASSERT_EQ(rename.m_nAction, actionRename);
+    EXPECT_EQ(rename.Execute(FALSE), statusMoved);
+    EXPECT_EQ(ts::ReadFile(m_temp / "renamed.txt"), "new");
+
+    Folder("sub");
+    CFileEntry move((m_temp / "renamed.txt").c_str(), (m_temp / "sub\\moved.txt").c_str());
+    ASSERT_EQ(move.m_nAction, actionMove);
+    EXPECT_EQ(move.Execute(FALSE), statusMoved);
+    EXPECT_TRUE(ts::Exists(m_temp / "sub\\moved.txt"));
+
+    std::string hidden = File("hidden.txt");
+    SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    CFileEntry remove(hidden.c_str(), "");
+    EXPECT_EQ(remove.Execute(FALSE), statusDeleted);
+    EXPECT_FALSE(ts::Exists(hidden));
+    EXPECT_EQ(remove.m_dwLastError, 0u);
+    EXPECT_TRUE(ts::ReadPendingPairs().empty());
+}
+
+TEST_F(FileEntryTest, MovesAFolderOntoAnEmptyFolderOnly)
+{
+    std::string folder = Folder("dir");
+    File("dir\\f.txt");
+    std::string empty = Folder("empty");
+    CFileEntry move(folder.c_str(), empty.c_str());
+    EXPECT_EQ(move.Execute(FALSE), statusMoved);
+    EXPECT_TRUE(ts::Exists(empty + "\\f.txt"));
+
+    std::string full = Folder("full");
+    File("full\\g.txt");
+    CFileEntry blocked(empty.c_str(), full.c_str());
+    EXPECT_EQ(blocked.Execute(FALSE), statusFailed);
+    EXPECT_NE(blocked.m_dwLastError, 0u);
+    EXPECT_TRUE(ts::Exists(empty + "\\f.txt"));
+    EXPECT_TRUE(ts::Exists(full + "\\g.txt"));
+    EXPECT_TRUE(ts::ReadPendingPairs().empty());
+}
+
+TEST_F(FileEntryTest, MissingSourceFailsWithoutTouchingAnything)
+{
+    std::string dst = File("dst.txt", "old");
+    CFileEntry entry((m_temp / "gone.txt").c_str(), dst.c_str());
+    EXPECT_EQ(entry.Execute(FALSE), statusFailed);
+    EXPECT_EQ(entry.m_dwLastError, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(ts::ReadFile(dst), "old");
+}
+
+TEST_F(FileEntryTest, RegistersWhatIsInUseForTheRestart)
+{
+    std::string held = File("held.txt", "old");
+    std::string src = File("src.txt", "new");
+    ts::HeldFile holder(held);
+    ASSERT_TRUE(holder.IsHeld());
+
+    struct Case
+    {
+        std::string source, target;
+        std::vector<std::string> pair;
+    } cases[] = {
+        {held, "", {Nt(held), ""}},
+        {src, held, {Nt(src), "!" + Nt(held)}},
+        {held, m_temp / "renamed.txt", {Nt(held), Nt(m_temp / "renamed.txt")}},
+    };
+    for (const Case& c : cases)
+    {
+        ts::ClearPendingValues();
+        CFileEntry entry(c.source.c_str(), c.target.c_str());
+        EXPECT_EQ(entry.Execute(FALSE), statusDelayed) << c.source << " -> " << c.target;
+        EXPECT_EQ(entry.m_dwLastError, 0u);
+        EXPECT_EQ(ts::ReadPendingPairs(), c.pair);
+    }
+    holder.Release();
+    EXPECT_EQ(ts::ReadFile(held), "old");
+}
+
+TEST_F(FileEntryTest, NonEmptyFolderDeleteIsRegistered)
+{
+    std::string folder = Folder("dir");
+    File("dir\\f.txt");
+    CFileEntry entry(folder.c_str(), "");
+    EXPECT_EQ(entry.Execute(FALSE), statusDelayed);
+    EXPECT_EQ(ts::ReadPendingPairs(), (std::vector<std::string>{Nt(folder), ""}));
+}
+
+TEST_F(FileEntryTest, RefusedRegistrationKeepsTheFirstError)
+{
+    std::string held = File("held.txt");
+    ts::HeldFile holder(held);
+    SetMoveFileExForTest(RefuseToSchedule);
+    CFileEntry entry(held.c_str(), "");
+    EXPECT_EQ(entry.Execute(FALSE), statusFailed);
+    EXPECT_EQ(entry.m_dwLastError, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(entry.GetOverlayIndex(), 2);
+}
+
+TEST_F(FileEntryTest, ReplaceOntoAFolderFailsAndRegistersNothing)
+{
+    std::string src = File("app.dll");
+    std::string folder = Folder("target");
+    CFileEntry entry(src.c_str(), folder.c_str());
+    ASSERT_EQ(entry.m_nAction, actionReplace);
+    EXPECT_EQ(entry.Execute(FALSE), statusFailed);
+    EXPECT_EQ(entry.m_dwLastError, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(ts::ReadPendingPairs().empty());
+    EXPECT_TRUE(ts::Exists(src));
+}
+
+TEST_F(FileEntryTest, ReplaceKeepsTheNewerVersionUnlessDowngradeIsAllowed)
+{
+    CopyFileA(ts::HelperPath("ver_1_0_0_0.dll").c_str(), (m_temp / "old.dll").c_str(), FALSE);
+    CopyFileA(ts::HelperPath("ver_2_0_0_0.dll").c_str(), (m_temp / "new.dll").c_str(), FALSE);
+    std::string before = ts::ReadFile(m_temp / "new.dll");
+    CFileEntry entry((m_temp / "old.dll").c_str(), (m_temp / "new.dll").c_str());
+    EXPECT_EQ(entry.Execute(FALSE), statusNoDowngrade);
+    EXPECT_EQ(entry.m_dwLastError, 0u);
+    EXPECT_EQ(ts::ReadFile(m_temp / "new.dll"), before);
+    EXPECT_EQ(entry.Execute(TRUE), statusReplaced);
+    EXPECT_EQ(ts::ReadFile(m_temp / "new.dll"), ts::ReadFile(m_temp / "old.dll"));
+}
+
+TEST_F(FileEntryTest, PicturesAndOverlaysFollowTheStatus)
+{
+    std::string file = File("f.txt");
+    std::string folder = Folder("d");
+    CFileEntry fileEntry(file.c_str(), "");
+    CFileEntry folderEntry(folder.c_str(), "");
+    struct Case
+    {
+        int nStatus, nFileImage, nFolderImage, nOverlay;
+    } cases[] = {
+        {statusNone, 0, 2, 0},     {statusFailed, 0, 2, 2},  {statusNoDowngrade, 0, 2, 3}, {statusReplaced, 0, 2, 1},
+        {statusMoved, 0, 2, 1},    {statusDeleted, 1, 3, 1}, {statusDelayed, 0, 2, 4},
+    };
+    for (const Case& c : cases)
+    {
+        fileEntry.m_nStatus = folderEntry.m_nStatus = c.nStatus;
+        EXPECT_EQ(fileEntry.GetImageIndex(), c.nFileImage) << c.nStatus;
+        EXPECT_EQ(folderEntry.GetImageIndex(), c.nFolderImage) << c.nStatus;
+        EXPECT_EQ(fileEntry.GetOverlayIndex(), c.nOverlay) << c.nStatus;
+        EXPECT_EQ(fileEntry.IsDone(), c.nStatus >= statusReplaced && c.nStatus <= statusDeleted);
+    }
+}
+
+TEST_F(FileEntryTest, DuplicateTest)
+{
+    CFileEntry remove("C:\\a.txt", "");
+    EXPECT_TRUE(remove.IsSameOperation("C:\\a.txt", "C:\\b.txt"));
+    EXPECT_TRUE(remove.IsSameOperation("c:\\A.TXT", nullptr));
+    EXPECT_FALSE(remove.IsSameOperation("C:\\b.txt", ""));
+
+    CFileEntry rename("C:\\A.TXT", "C:\\b.txt");
+    EXPECT_TRUE(rename.IsSameOperation("c:\\a.txt", "C:\\B.txt"));
+    EXPECT_FALSE(rename.IsSameOperation("c:\\a.txt", "C:\\c.txt"));
+    EXPECT_FALSE(rename.IsSameOperation("c:\\a.txt", ""));
+}
+
+TEST_F(FileEntryTest, TextsForTipAndLog)
+{
+    std::string src = File("src.dll");
+    std::string dst = File("protected.dll");
+    SetSfcIsFileProtectedForTest(ProtectTargets);
+    CFileEntry replace(src.c_str(), dst.c_str());
+    EXPECT_TRUE(replace.m_bProtected);
+    EXPECT_EQ(replace.GetDescription(),
+              Ansi(u8"替换：\n") + dst + Ansi(u8"\n用：\n") + src + Ansi(u8"\n状态： 没有处理\n[受保护的文件]"));
+    EXPECT_EQ(replace.GetLogText(), dst + Ansi(u8"\n状态： 没有处理\n\n"));
+
+    SetSfcIsFileProtectedForTest(nullptr);
+    CFileEntry remove(src.c_str(), "");
+    EXPECT_FALSE(remove.m_bProtected);
+    remove.Execute(FALSE);
+    EXPECT_EQ(remove.GetDescription(), Ansi(u8"删除 ") + src + Ansi(u8"\n状态： 成功删除"));
+    EXPECT_EQ(remove.GetLogText(), src + Ansi(u8"\n状态： 成功删除\n\n"));
+
+    CFileEntry rename("C:\\x\\a.txt", "C:\\x\\b.txt");
+    EXPECT_EQ(rename.GetDescription(), Ansi(u8"重命名:\nC:\\x\\a.txt\nto:\nC:\\x\\b.txt\n状态： 没有处理"));
+    CFileEntry move("C:\\x\\a.txt", "C:\\y\\a.txt");
+    EXPECT_EQ(move.GetDescription(), Ansi(u8"移动：\nC:\\x\\a.txt\n到：\nC:\\y\\a.txt\n状态： 没有处理"));
+    EXPECT_EQ(move.GetLogPath(), "C:\\y\\a.txt");
+
+    move.Execute(FALSE);
+    EXPECT_EQ(move.GetStatusText(), GetSystemErrorText(ERROR_FILE_NOT_FOUND));
+}
+
+namespace
+{
+int g_nDeleted = 0;
+
+class CountedEntry : public CFileEntry
+{
+public:
+    using CFileEntry::CFileEntry;
+    ~CountedEntry() override { ++g_nDeleted; }
+};
+} // namespace
+
+TEST_F(FileEntryTest, FreeEntriesLeavesWhatTheListOwns)
+{
+    CEntryArray entries;
+    ASSERT_TRUE(AppendNewEntry(entries, "C:\\a.txt", nullptr));
+    EXPECT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->m_nAction, actionDelete);
+    FreeEntries(entries);
+    EXPECT_TRUE(entries.empty());
+
+    g_nDeleted = 0;
+    CountedEntry owned("C:\\a.txt", "");
+    owned.m_bInList = TRUE;
+    entries.push_back(&owned);
+    entries.push_back(nullptr);
+    entries.push_back(new CountedEntry("C:\\b.txt", ""));
+    FreeEntries(entries);
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(g_nDeleted, 1);
+}

@@ -1,1 +1,183 @@
+#include "engine/Platform.h"
+#include "framework/Strings.h"
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <thread>
+
+using ts::Ansi;
+
+TEST(Platform, ExistenceTestsTellFilesFromFolders)
+{
+    ts::TempFolder temp;
+    ts::WriteFile(temp / "f.txt", "x");
+    EXPECT_TRUE(IsExistingFile((temp / "f.txt").c_str()));
+    EXPECT_FALSE(IsExistingFolder((temp / "f.txt").c_str()));
+    EXPECT_TRUE(IsExistingFolder(temp.Path().c_str()));
+    EXPECT_FALSE(IsExistingFile(temp.Path().c_str()));
+    for (const char* psz : {"", "C:\\no\\such\\thing.txt"})
+    {
+        EXPECT_FALSE(IsExistingFile(psz)) << psz;
+        EXPECT_FALSE(IsExistingFolder(psz)) << psz;
+    }
+}
+
+TEST(Platform, DefaultPrefixIsOfTheNtLine)
+{
+    EXPECT_TRUE(IsWindowsNT());
+}
+
+TEST(Platform, SystemErrorTextIsOneLineOrEmpty)
+{
+    std::string text = GetSystemErrorText(ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_EQ(GetSystemErrorText(0x2000FFFF), "");
+}
+
+TEST(Platform, SameFolderAndExtension)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        BOOL bSameFolder;
+        BOOL bSameExtension;
+    } cases[] = {
+        {"C:\\a\\x.txt", "c:\\A\\y.dat", TRUE, FALSE},
+        {"C:\\a\\x.txt", "C:\\a\\b\\x.txt", FALSE, TRUE},
+        {"C:\\a.TXT", "D:\\b.txt", FALSE, TRUE},
+        {"C:\\x\\a", "C:\\x\\b", TRUE, TRUE},
+        {"C:\\x\\a.txt", "C:\\x\\b", TRUE, FALSE},
+        {"C:\\", "C:\\f.txt", TRUE, FALSE},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(IsSameFolder(c.a, c.b), c.bSameFolder) << c.a << " " << c.b;
+        EXPECT_EQ(HasSameExtension(c.a, c.b), c.bSameExtension) << c.a << " " << c.b;
+    }
+}
+
+TEST(Platform, PathComparisonTakesDoubleByteCharactersAsUnits)
+{
+    // 0x5C is a trail byte of some GBK characters; a byte-wise lower-casing would still match, a
+    // different trail byte must not.
+    std::string a = Ansi(u8"C:\\表\\a.txt");
+    std::string b = Ansi(u8"c:\\表\\A.TXT");
+    std::string c = Ansi(u8"C:\\衰\\a.txt");
+    EXPECT_TRUE(IsSamePath(a.c_str(), b.c_str()));
+    EXPECT_FALSE(IsSamePath(a.c_str(), c.c_str()));
+}
+
+TEST(Platform, PathBuilders)
+{
+    struct Case
+    {
+        const char* source;
+        const char* chosen;
+        const char* target;
+        const char* resolved;
+    } cases[] = {
+        {"C:\\src\\f.dll", "D:\\dest", "D:\\dest\\f.dll", "D:\\dest"},
+        {"C:\\src\\f.dll", "D:\\dest\\g.dll", "D:\\dest\\g.dll", "D:\\dest\\g.dll"},
+        {"C:\\src\\f.dll", "D:\\lib.old", "D:\\lib.old", "D:\\lib.old"},
+        {"C:\\src\\f.dll", "D:\\", "D:\\f.dll", "D:\\"},
+        {"C:\\a\\f.txt", "g.txt", "g.txt", "C:\\a\\g.txt"},
+        {"C:\\a\\f.txt", "..\\g.txt", "..\\g.txt", "C:\\g.txt"},
+        {"C:\\a\\f.txt", "", "f.txt", ""},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(MakeTargetPath(c.source, c.chosen), c.target) << c.source << " " << c.chosen;
+        EXPECT_EQ(ResolveRelativePath(c.source, c.chosen), c.resolved) << c.source << " " << c.chosen;
+    }
+    EXPECT_EQ(MakeCopyName("C:\\a\\f.txt"), Ansi(u8"C:\\a\\复制 f.txt"));
+}
+
+TEST(Platform, PathBuildersGiveEmptyRatherThanCutPaths)
+{
+    // Lengths without the terminating zero: 259 fits a MAX_PATH buffer, 260 and 261 do not.
+    for (size_t nLength : {258u, 259u, 260u, 261u})
+    {
+        std::string folder = "C:\\" + std::string(nLength - 3, 'd');
+        std::string file = folder + "\\f.txt";
+        std::string target = MakeTargetPath("C:\\src\\name.dll", folder.c_str());
+        EXPECT_TRUE(target.empty()) << nLength;
+        std::string same = MakeTargetPath("C:\\src\\name.dll", (folder + ".x").c_str());
+        EXPECT_EQ(same.empty(), nLength + 2 >= MAX_PATH) << nLength;
+        std::string resolved = ResolveRelativePath(file.c_str(), "g.txt");
+        EXPECT_TRUE(resolved.empty() || resolved.size() < MAX_PATH) << nLength;
+        EXPECT_LT(MakeCopyName(file.c_str()).size(), static_cast<size_t>(MAX_PATH)) << nLength;
+        EXPECT_FALSE(IsSameFolder(file.c_str(), file.c_str())) << nLength;
+    }
+    std::string fits = "C:\\" + std::string(240, 'd');
+    EXPECT_EQ(MakeTargetPath("C:\\s\\f.dll", fits.c_str()), fits + "\\f.dll");
+    EXPECT_TRUE(MakeTargetPath(("C:\\s\\" + std::string(20, 'n') + ".dll").c_str(), fits.c_str()).empty());
+}
+
+TEST(Platform, SystemFilePathPointsIntoTheSystemFolder)
+{
+    std::string path = GetSystemFilePath("sfc.dll");
+    char szSystem[MAX_PATH];
+    GetSystemDirectoryA(szSystem, MAX_PATH);
+    EXPECT_TRUE(IsSamePath(path.c_str(), (std::string(szSystem) + "\\sfc.dll").c_str())) << path;
+    EXPECT_TRUE(IsExistingFile(path.c_str()));
+}
+
+TEST(Platform, ExpandToLongPathTurnsShortNamesLong)
+{
+    ts::TempFolder temp;
+    std::string longPath = temp / "Long File Name.txt";
+    ts::WriteFile(longPath, "x");
+    char szShort[MAX_PATH];
+    ASSERT_NE(GetShortPathNameA(longPath.c_str(), szShort, MAX_PATH), 0u);
+    std::string path = szShort;
+    ASSERT_NE(path, longPath);
+    EXPECT_TRUE(ExpandToLongPath(path));
+    EXPECT_TRUE(IsSamePath(path.c_str(), longPath.c_str())) << path;
+
+    std::string empty;
+    EXPECT_FALSE(ExpandToLongPath(empty));
+    EXPECT_EQ(empty, "");
+}
+
+namespace
+{
+// Shows a message on this thread while another answers it; returns the text the box showed.
+std::string ShowAndRead(UINT nId, const char* pszArgument, int* pnResult)
+{
+    std::string text;
+    std::thread answer([&] {
+        HWND hBox = ts::FindMessageBox(GetCurrentProcessId());
+        if (hBox != nullptr)
+        {
+            text = ts::GetMessageBoxText(hBox);
+            char szTitle[64] = "";
+            GetWindowTextA(hBox, szTitle, sizeof(szTitle));
+            text = std::string(szTitle) + "|" + text;
+            ts::PressButton(hBox, IDNO);
+        }
+    });
+    *pnResult = ShowMessage(nId, MB_ICONQUESTION | MB_YESNO, pszArgument);
+    answer.join();
+    return text;
+}
+} // namespace
+
+TEST(Platform, ShowMessageFormatsCutsAndReturnsTheButton)
+{
+    int nResult = 0;
+    std::string text = ShowAndRead(22, "C:\\x.txt", &nResult);
+    EXPECT_EQ(nResult, IDNO);
+    EXPECT_EQ(text, "Trivalen|" + Ansi(u8"删除 C:\\x.txt"));
+
+    std::string longArgument(3000, 'a');
+    text = ShowAndRead(22, longArgument.c_str(), &nResult);
+    std::string expected = "Trivalen|" + (Ansi(u8"删除 ") + longArgument).substr(0, 1023);
+    EXPECT_EQ(text, expected);
+
+    text = ShowAndRead(4, "ignored", &nResult);
+    EXPECT_EQ(text, "Trivalen|");
+}
