@@ -3,8 +3,6 @@
 #include "engine/Platform.h"
 #include "engine/WininitStore.h"
 
-#include <mbstring.h>
-
 #include <new>
 
 #include <cstring>
@@ -65,13 +63,17 @@ public:
 };
 
 // The path from the drive letter on: drops the system's prefix such as \??\ or !\??\.
+// CharNextA stops at the terminator after a lone lead byte, where the CRT's _mbschr steps over it.
 const char* SkipPathPrefix(const char* pszPath)
 {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(pszPath);
-    const unsigned char* pColon = _mbschr(p, ':');
-    if (pColon == nullptr || pColon == p)
-        return pszPath;
-    return reinterpret_cast<const char*>(_mbsdec(p, pColon));
+    const char* pPrevious = pszPath;
+    for (const char* p = pszPath; *p != '\0'; p = CharNextA(p))
+    {
+        if (*p == ':')
+            return pPrevious;
+        pPrevious = p;
+    }
+    return pszPath;
 }
 } // namespace
 

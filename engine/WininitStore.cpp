@@ -11,6 +11,7 @@ namespace
 {
 const char kRenameHeader[] = "[Rename]\r\n";
 const DWORD kRenameHeaderLength = sizeof(kRenameHeader) - 1;
+const DWORD kLineEndLength = 2;
 
 std::string GetShortPath(const char* pszPath)
 {
@@ -55,6 +56,16 @@ DWORD FindSectionEnd(const char* pView, DWORD nFrom, DWORD nEnd)
         n = static_cast<DWORD>(static_cast<const char*>(pNewLine) - pView) + 1;
     }
     return nEnd;
+}
+
+// A last line without its line break would swallow what is appended after it, and the system would not
+// see a header or a line glued to it; so it gets one. Returns the new end.
+DWORD EndLastLine(char* pView, DWORD dwSize)
+{
+    if (dwSize == 0 || pView[dwSize - 1] == '\n')
+        return dwSize;
+    memcpy(pView + dwSize, "\r\n", kLineEndLength);
+    return dwSize + kLineEndLength;
 }
 
 // Closes the file and reports failure with the error of the step that failed.
@@ -102,11 +113,13 @@ BOOL WriteWininitRename(const char* pszSource, const char* pszTarget)
         return FALSE;
 
     DWORD dwSize = GetFileSize(hFile, nullptr);
-    if (dwSize == INVALID_FILE_SIZE || dwSize > MAXDWORD - n - kRenameHeaderLength)
+    if (dwSize == INVALID_FILE_SIZE || dwSize > MAXDWORD - n - kRenameHeaderLength - kLineEndLength)
         return Fail(hFile, dwSize == INVALID_FILE_SIZE ? GetLastError() : ERROR_FILE_TOO_LARGE);
 
-    // The mapping grows the file by zero bytes: room for the line and a header, and an end to every search.
-    HANDLE hMapping = CreateFileMappingA(hFile, nullptr, PAGE_READWRITE, 0, dwSize + n + kRenameHeaderLength, nullptr);
+    // The mapping grows the file by zero bytes: room for the line, a header and a line end, and an end to
+    // every search.
+    HANDLE hMapping = CreateFileMappingA(hFile, nullptr, PAGE_READWRITE, 0,
+                                         dwSize + n + kRenameHeaderLength + kLineEndLength, nullptr);
     if (hMapping == nullptr)
         return Fail(hFile, GetLastError());
     char* pView = static_cast<char*>(MapViewOfFile(hMapping, FILE_MAP_WRITE, 0, 0, 0));
@@ -125,9 +138,12 @@ BOOL WriteWininitRename(const char* pszSource, const char* pszTarget)
     {
         nInsert = FindSectionEnd(pView, static_cast<DWORD>(pHeader - pView) + kRenameHeaderLength, dwSize);
         memmove(pView + nInsert + n, pView + nInsert, dwSize - nInsert);
+        if (nInsert == dwSize)
+            nInsert = dwSize = EndLastLine(pView, dwSize);
     }
     else
     {
+        dwSize = EndLastLine(pView, dwSize);
         memcpy(pView + dwSize, kRenameHeader, kRenameHeaderLength);
         dwSize += kRenameHeaderLength;
         nInsert = dwSize;

@@ -1,1 +1,323 @@
+#include "engine/PendingRegistry.h"
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Operation
+{
+    std::string source;
+    std::string target;
+    int action;
+};
+
+bool operator==(const Operation& a, const Operation& b)
+{
+    return a.source == b.source && a.target == b.target && a.action == b.action;
+}
+
+std::ostream& operator<<(std::ostream& os, const Operation& op)
+{
+    return os << "{" << op.source << " -> " << op.target << ", action " << op.action << "}";
+}
+
+std::vector<Operation> ReadPending()
+{
+    CEntryArray entries;
+    ReadPendingRegistry(entries);
+    std::vector<Operation> ops;
+    for (const CFileEntry* pEntry : entries)
+        ops.push_back({pEntry->m_strSource, pEntry->m_strTarget, pEntry->m_nAction});
+    FreeEntries(entries);
+    return ops;
+}
+
+std::string Nt(const std::string& path)
+{
+    return "\\??\\" + path;
+}
+
+// Names and contents of everything under a folder, to show that reading changed nothing on disk.
+void Snapshot(const std::string& folder, std::map<std::string, std::string>& files)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE hFind = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = folder + "\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            files[path + "\\"] = "";
+            Snapshot(path, files);
+        }
+        else
+            files[path] = ts::ReadFile(path);
+    } while (FindNextFileA(hFind, &data));
+    FindClose(hFind);
+}
+
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    Snapshot(folder, files);
+    return files;
+}
+
+void WritePending(DWORD dwType, const std::string& data)
+{
+    ts::WriteValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, dwType, data);
+    std::string stored;
+    DWORD dwStored = 0;
+    ASSERT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, stored, &dwStored));
+    // The registry converts list types to UTF-16 and back; the case must reach the reader as written.
+    ASSERT_EQ(dwStored, dwType);
+    ASSERT_EQ(stored, data);
+}
+
+void ExpectValue(const char* pszName, DWORD dwType, const std::string& data)
+{
+    std::string stored;
+    DWORD dwStored = 0;
+    ASSERT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, pszName, stored, &dwStored)) << pszName;
+    EXPECT_EQ(dwStored, dwType) << pszName;
+    EXPECT_EQ(stored, data) << pszName;
+}
+
+bool HasValue(const char* pszName)
+{
+    std::string stored;
+    return ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, pszName, stored);
+}
+
+class PendingRegistryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ts::ClearPendingValues();
+        for (const char* pszName : {"a.tmp", "a.dll", "old.txt", "b.txt", "c.txt"})
+            ts::WriteFile(m_folder / pszName, pszName);
+    }
+    void TearDown() override
+    {
+        SetMoveFileExForTest(nullptr);
+        ts::ClearPendingValues();
+    }
+
+    ts::TempFolder m_folder;
+};
+
+TEST_F(PendingRegistryTest, ReaderDropsPrefixesAndClassifiesEachPair)
+{
+    std::string a = m_folder / "a.tmp", dll = m_folder / "a.dll", old = m_folder / "old.txt";
+    WritePending(REG_MULTI_SZ, ts::MultiSz({Nt(a), "!" + Nt(dll), Nt(old), ""}));
+
+    std::vector<Operation> expected = {{a, dll, actionReplace}, {old, "", actionDelete}};
+    EXPECT_EQ(ReadPending(), expected);
+
+    // Without the target file the same pair is a rename in the source's folder.
+    DeleteFileA(dll.c_str());
+    expected[0].action = actionRename;
+    EXPECT_EQ(ReadPending(), expected);
+}
+
+TEST_F(PendingRegistryTest, PairOfAGoneSourceIsSkippedAndSurvivesOnlyInTheBackup)
+{
+    std::string old = m_folder / "old.txt";
+    std::string data = ts::MultiSz({Nt(m_folder / "gone.tmp"), "!" + Nt(m_folder / "a.dll"), Nt(old), ""});
+    WritePending(REG_MULTI_SZ, data);
+
+    EXPECT_EQ(ReadPending(), (std::vector<Operation>{{old, "", actionDelete}}));
+
+    BackupPendingRegistry();
+    EXPECT_FALSE(HasValue(kPendingValue));
+    ExpectValue(kPendingBackupValue, REG_MULTI_SZ, data);
+    EXPECT_TRUE(ReadPending().empty());
+}
+
+TEST_F(PendingRegistryTest, ValuesOfOtherTypesAreLeftAlone)
+{
+    std::string list = ts::MultiSz({Nt(m_folder / "old.txt"), ""});
+    const struct
+    {
+        DWORD dwType;
+        std::string data;
+    } cases[] = {
+        {REG_SZ, list},
+        {REG_EXPAND_SZ, list},
+        {REG_DWORD, list},
+        {REG_DWORD, std::string("\xEF\xBE\xAD\xDE", 4)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("type " + std::to_string(c.dwType) + ", " + std::to_string(c.data.size()) + " bytes");
+        ts::ClearPendingValues();
+        WritePending(c.dwType, c.data);
+
+        EXPECT_TRUE(ReadPending().empty());
+        BackupPendingRegistry();
+        ExpectValue(kPendingValue, c.dwType, c.data);
+        EXPECT_FALSE(HasValue(kPendingBackupValue));
+    }
+}
+
+TEST_F(PendingRegistryTest, EmptyListGivesNoEntriesButIsStillBackedUpAndCleared)
+{
+    const struct
+    {
+        DWORD dwType;
+        std::string data;
+    } cases[] = {
+        {REG_MULTI_SZ, std::string()},
+        {REG_MULTI_SZ, std::string(1, '\0')},
+        {REG_MULTI_SZ, std::string(1, '\0') + ts::MultiSz({Nt(m_folder / "old.txt"), ""})},
+        {REG_BINARY, std::string()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("type " + std::to_string(c.dwType) + ", " + std::to_string(c.data.size()) + " bytes");
+        ts::ClearPendingValues();
+        WritePending(c.dwType, c.data);
+
+        EXPECT_TRUE(ReadPending().empty());
+        BackupPendingRegistry();
+        EXPECT_FALSE(HasValue(kPendingValue));
+        ExpectValue(kPendingBackupValue, c.dwType, c.data);
+    }
+}
+
+struct MoveFileExCall
+{
+    std::string source;
+    bool bNullTarget;
+    std::string target;
+    DWORD dwFlags;
+};
+
+std::vector<MoveFileExCall> g_calls;
+
+BOOL WINAPI RecordingMoveFileEx(LPCSTR pszSource, LPCSTR pszTarget, DWORD dwFlags)
+{
+    g_calls.push_back({pszSource, pszTarget == nullptr, pszTarget ? pszTarget : "", dwFlags});
+    return MoveFileExA(pszSource, pszTarget, dwFlags);
+}
+
+TEST_F(PendingRegistryTest, ScheduleRegistersEachOperationInTheSystemsForm)
+{
+    ts::MakeFolder(m_folder / "folder");
+    ts::MakeFolder(m_folder / "gone folder");
+    std::string existing = m_folder / "c.txt", fresh = m_folder / "new.dll", folder = m_folder / "folder";
+    const DWORD dwDelay = MOVEFILE_DELAY_UNTIL_REBOOT;
+    const struct
+    {
+        const char* pszName;
+        std::string source;
+        const char* pszTarget;
+        std::string storedTarget;
+        DWORD dwFlags;
+    } cases[] = {
+        {"delete of a file", m_folder / "old.txt", nullptr, "", dwDelay},
+        {"empty target", m_folder / "b.txt", "", "", dwDelay},
+        {"delete of a folder", m_folder / "gone folder", nullptr, "", dwDelay},
+        {"onto an existing file", m_folder / "a.tmp", existing.c_str(), "!" + Nt(existing),
+         dwDelay | MOVEFILE_REPLACE_EXISTING},
+        {"onto a new name", m_folder / "a.dll", fresh.c_str(), Nt(fresh), dwDelay},
+        {"onto an existing folder", existing, folder.c_str(), Nt(folder), dwDelay},
+    };
+
+    SetMoveFileExForTest(RecordingMoveFileEx);
+    g_calls.clear();
+    std::vector<std::string> expectedPairs;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        ASSERT_TRUE(ScheduleDelayedOperation(c.source.c_str(), c.pszTarget)) << GetLastError();
+        ASSERT_FALSE(g_calls.empty());
+        EXPECT_EQ(g_calls.back().source, c.source);
+        EXPECT_EQ(g_calls.back().bNullTarget, c.storedTarget.empty());
+        EXPECT_EQ(g_calls.back().dwFlags, c.dwFlags);
+        expectedPairs.push_back(Nt(c.source));
+        expectedPairs.push_back(c.storedTarget);
+    }
+
+    // Other programs of the prefix may add pairs of their own; only those in this folder count.
+    std::vector<std::string> pairs = ts::ReadPendingPairs(), ours;
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+    {
+        if (pairs[i].find(m_folder.Path()) != std::string::npos)
+        {
+            ours.push_back(pairs[i]);
+            ours.push_back(pairs[i + 1]);
+        }
+    }
+    EXPECT_EQ(ours, expectedPairs);
+}
+
+std::string Garbage(size_t n)
+{
+    std::string data(n, '\0');
+    unsigned int seed = 12345;
+    for (char& c : data)
+    {
+        seed = seed * 1103515245 + 12345;
+        c = static_cast<char>(seed >> 16);
+    }
+    return data;
+}
+
+TEST_F(PendingRegistryTest, MalformedValuesAreReadWithinTheirBytes)
+{
+    std::string a = m_folder / "a.tmp", b = m_folder / "b.txt", c = m_folder / "c.txt";
+    std::string complete = ts::MultiSz({Nt(a), ""});
+    complete.pop_back();
+    std::string manyGone;
+    while (manyGone.size() < 1024 * 1024)
+        manyGone += Nt(m_folder / "gone.tmp") + '\0' + '\0';
+    const std::vector<Operation> deleteA = {{a, "", actionDelete}};
+    const struct
+    {
+        const char* pszName;
+        DWORD dwType;
+        std::string data;
+        std::vector<Operation> expected;
+    } cases[] = {
+        // The registry closes an open last string of a REG_MULTI_SZ itself; only REG_BINARY keeps it open.
+        {"last source without terminator", REG_BINARY, complete + Nt(b), deleteA},
+        {"last target without terminator", REG_BINARY, complete + Nt(b) + '\0' + Nt(c), deleteA},
+        {"odd number of strings", REG_MULTI_SZ, complete + Nt(b) + '\0', deleteA},
+        // The system too takes the closing empty string for the target of a lone last source.
+        {"odd number of strings and terminator", REG_MULTI_SZ, complete + Nt(b) + '\0' + '\0',
+         {{a, "", actionDelete}, {b, "", actionDelete}}},
+        {"binary list", REG_BINARY, ts::MultiSz({Nt(a), "!" + Nt(b)}), {{a, b, actionReplace}}},
+        {"binary garbage", REG_BINARY, Garbage(4096), {}},
+        // A lead byte of the code page just before a terminator must not swallow it.
+        {"lone lead byte", REG_BINARY, ts::MultiSz({"\x81", a}), {}},
+        {"1 MB without terminator", REG_BINARY, std::string(1024 * 1024, 'x'), {}},
+        {"1 MB of pairs", REG_MULTI_SZ, manyGone + complete + '\0', deleteA},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.pszName);
+        ts::ClearPendingValues();
+        WritePending(item.dwType, item.data);
+        std::map<std::string, std::string> before = Snapshot(m_folder.Path());
+
+        EXPECT_EQ(ReadPending(), item.expected);
+        BackupPendingRegistry();
+        EXPECT_FALSE(HasValue(kPendingValue));
+        ExpectValue(kPendingBackupValue, item.dwType, item.data);
+        EXPECT_EQ(Snapshot(m_folder.Path()), before);
+    }
+}
+} // namespace

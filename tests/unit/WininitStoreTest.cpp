@@ -1,1 +1,438 @@
+#include "engine/PendingRegistry.h"
+#include "engine/Platform.h"
+#include "engine/WininitStore.h"
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <shlwapi.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace
+{
+struct Operation
+{
+    std::string source;
+    std::string target;
+    int action;
+};
+
+bool operator==(const Operation& a, const Operation& b)
+{
+    return a.source == b.source && a.target == b.target && a.action == b.action;
+}
+
+std::ostream& operator<<(std::ostream& os, const Operation& op)
+{
+    return os << "{" << op.source << " -> " << op.target << ", action " << op.action << "}";
+}
+
+template <typename Load>
+std::vector<Operation> Read(Load load)
+{
+    CEntryArray entries;
+    load(entries);
+    std::vector<Operation> ops;
+    for (const CFileEntry* pEntry : entries)
+        ops.push_back({pEntry->m_strSource, pEntry->m_strTarget, pEntry->m_nAction});
+    FreeEntries(entries);
+    return ops;
+}
+
+std::string Short(const std::string& path)
+{
+    char szShort[MAX_PATH];
+    DWORD n = GetShortPathNameA(path.c_str(), szShort, MAX_PATH);
+    EXPECT_TRUE(n > 0 && n < MAX_PATH) << path;
+    return n > 0 && n < MAX_PATH ? szShort : path;
+}
+
+std::string Nt(const std::string& path)
+{
+    return "\\??\\" + path;
+}
+
+// A file as it was before the tests: its bytes, or its absence.
+class CSavedFile
+{
+public:
+    explicit CSavedFile(const std::string& path) : m_strPath(path), m_bExists(ts::Exists(path))
+    {
+        if (m_bExists)
+            m_strData = ts::ReadFile(path);
+    }
+    void Restore() const
+    {
+        DeleteFileA(m_strPath.c_str());
+        if (m_bExists)
+            ts::WriteFile(m_strPath, m_strData);
+    }
+
+private:
+    std::string m_strPath;
+    bool m_bExists;
+    std::string m_strData;
+};
+
+// The prefix's own WININIT.INI and WININIT.BAK come back after the run.
+class CWininitEnvironment : public ::testing::Environment
+{
+public:
+    CWininitEnvironment() : m_ini(GetWindowsFilePath("\\wininit.ini")), m_bak(GetWindowsFilePath("\\wininit.bak")) {}
+    void TearDown() override
+    {
+        m_ini.Restore();
+        m_bak.Restore();
+    }
+
+private:
+    CSavedFile m_ini;
+    CSavedFile m_bak;
+};
+
+class WininitStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ts::ClearPendingValues();
+        DeleteFileA(m_strIni.c_str());
+        DeleteFileA(m_strBak.c_str());
+    }
+    void TearDown() override
+    {
+        SetMoveFileExForTest(nullptr);
+        DeleteFileA(m_strIni.c_str());
+        DeleteFileA(m_strBak.c_str());
+        ts::ClearPendingValues();
+    }
+
+    std::string MakeFile(const std::string& name)
+    {
+        std::string path = m_folder / name;
+        ts::WriteFile(path, name);
+        return path;
+    }
+
+    const std::string m_strIni = GetWindowsFilePath("\\wininit.ini");
+    const std::string m_strBak = GetWindowsFilePath("\\wininit.bak");
+    ts::TempFolder m_folder;
+};
+
+TEST_F(WininitStoreTest, RunsOnTheWindows98Line)
+{
+    OSVERSIONINFOA info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    ASSERT_TRUE(GetVersionExA(&info));
+    EXPECT_EQ(info.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_WINDOWS));
+    EXPECT_FALSE(IsWindowsNT());
+    EXPECT_EQ(m_strIni, "C:\\windows\\wininit.ini");
+}
+
+// Each case: WININIT.INI before (absent when bFile is false) and after, "%L" standing for the new line.
+struct WriterCase
+{
+    const char* pszName;
+    bool bFile;
+    std::string before;
+    std::string after;
+};
+
+void ExpectWriterCases(const std::string& ini, const std::string& source, const std::vector<WriterCase>& cases)
+{
+    std::string line = "NUL=" + Short(source) + "\r\n";
+    for (const WriterCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        DeleteFileA(ini.c_str());
+        if (c.bFile)
+            ts::WriteFile(ini, c.before);
+        std::string expected = c.after;
+        expected.replace(expected.find("%L"), 2, line);
+
+        ASSERT_TRUE(WriteWininitRename(source.c_str(), nullptr)) << GetLastError();
+        std::string written = ts::ReadFile(ini);
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected) << "written: " << ::testing::PrintToString(written.substr(0, 400));
+    }
+}
+
+TEST_F(WininitStoreTest, WriterPutsTheLineAtTheEndOfTheRenameSection)
+{
+    std::string source = MakeFile("Long Old File.txt");
+    ExpectWriterCases(m_strIni, source,
+                      {
+                          {"no file", false, "", "[Rename]\r\n%L"},
+                          {"empty file", true, "", "[Rename]\r\n%L"},
+                          {"before the next section", true,
+                           "[Rename]\r\nNUL=C:\\A.TXT\r\nNUL=C:\\B.TXT\r\n[Other]\r\nx=1\r\n",
+                           "[Rename]\r\nNUL=C:\\A.TXT\r\nNUL=C:\\B.TXT\r\n%L[Other]\r\nx=1\r\n"},
+                          {"section at the end", true, "[Other]\r\nx=1\r\n[Rename]\r\nNUL=C:\\A.TXT\r\n",
+                           "[Other]\r\nx=1\r\n[Rename]\r\nNUL=C:\\A.TXT\r\n%L"},
+                          {"empty section", true, "[Rename]\r\n[Other]\r\n", "[Rename]\r\n%L[Other]\r\n"},
+                          // A last line without its line break is ended first, so that nothing is glued to it.
+                          {"last line without line break", true, "[Other]\r\nx=1", "[Other]\r\nx=1\r\n[Rename]\r\n%L"},
+                          {"section ends the file without line break", true, "[Rename]\r\nNUL=C:\\A.TXT",
+                           "[Rename]\r\nNUL=C:\\A.TXT\r\n%L"},
+                          {"lower-case header", true, "[rename]\r\nNUL=C:\\A.TXT\r\n",
+                           "[rename]\r\nNUL=C:\\A.TXT\r\n%L"},
+                          {"header ended by a lone line feed", true, "[Rename]\nNUL=C:\\A.TXT\n",
+                           "[Rename]\nNUL=C:\\A.TXT\n[Rename]\r\n%L"},
+                      });
+}
+
+TEST_F(WininitStoreTest, WriterKeepsOddFilesIntact)
+{
+    std::string source = MakeFile("Long Old File.txt");
+    std::string lines;
+    while (lines.size() < 5 * 1024 * 1024)
+        lines += "NUL=C:\\GONE\\FILE" + std::to_string(lines.size()) + ".TXT\r\n";
+    std::string flat(5 * 1024 * 1024, 'x');
+    ExpectWriterCases(m_strIni, source,
+                      {
+                          {"no line breaks", true, "abc=def", "abc=def\r\n[Rename]\r\n%L"},
+                          {"header without line break", true, "[Rename]", "[Rename]\r\n[Rename]\r\n%L"},
+                          // The header is looked for only up to the first zero byte; the rest is carried along.
+                          {"zero bytes in the section", true, "[Rename]\r\nNUL=C:\\A\0junk\r\n[Other]\r\n"s,
+                           "[Rename]\r\nNUL=C:\\A\0junk\r\n%L[Other]\r\n"s},
+                          {"zero byte before the header", true, "a\0[Rename]\r\nNUL=C:\\A\r\n"s,
+                           "a\0[Rename]\r\nNUL=C:\\A\r\n[Rename]\r\n%L"s},
+                          {"5 MB section", true, "[Rename]\r\n" + lines + "[Other]\r\nk=v\r\n",
+                           "[Rename]\r\n" + lines + "%L[Other]\r\nk=v\r\n"},
+                          {"5 MB without line breaks", true, flat, flat + "\r\n[Rename]\r\n%L"},
+                      });
+}
+
+TEST_F(WininitStoreTest, WriterFormsTheLineFromShortPaths)
+{
+    std::string source = MakeFile("Long Source File.txt"), target = MakeFile("Long Target File.txt");
+    std::string folder = m_folder / "Long Folder Name", fresh = m_folder / "Not There Yet.txt";
+    std::string gone = m_folder / "Gone Source File.txt";
+    ts::MakeFolder(folder);
+    ASSERT_NE(Short(source), source);
+    ASSERT_NE(Short(folder), folder);
+    const struct
+    {
+        const char* pszName;
+        std::string source;
+        const char* pszTarget;
+        std::string line;
+    } cases[] = {
+        {"delete of a folder", folder, nullptr, "DIRNUL=" + Short(folder)},
+        {"delete of a file", source, nullptr, "NUL=" + Short(source)},
+        {"empty target", source, "", "NUL=" + Short(source)},
+        {"onto an existing file", source, target.c_str(), Short(target) + "=" + Short(source)},
+        {"onto a new name", source, fresh.c_str(), fresh + "=" + Short(source)},
+        {"missing source", gone, nullptr, "NUL=" + gone},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        DeleteFileA(m_strIni.c_str());
+        ASSERT_TRUE(WriteWininitRename(c.source.c_str(), c.pszTarget)) << GetLastError();
+        EXPECT_EQ(ts::ReadFile(m_strIni), "[Rename]\r\n" + c.line + "\r\n");
+    }
+}
+
+TEST_F(WininitStoreTest, WriterFailsWithoutTouchingAFileInUse)
+{
+    std::string before = "[Rename]\r\nNUL=C:\\A.TXT\r\n";
+    ts::WriteFile(m_strIni, before);
+    ts::HeldFile held(m_strIni);
+    ASSERT_TRUE(held.IsHeld());
+
+    EXPECT_FALSE(WriteWininitRename(MakeFile("a.txt").c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    held.Release();
+    EXPECT_EQ(ts::ReadFile(m_strIni), before);
+}
+
+TEST_F(WininitStoreTest, ReaderTakesUsableLinesOfTheRenameSectionOnly)
+{
+    EXPECT_TRUE(Read(ReadWininitRenames).empty());
+
+    std::string old = MakeFile("old.txt"), a = MakeFile("a.txt"), b = MakeFile("b.txt"), late = MakeFile("late.txt");
+    std::string longSource = MakeFile("Long Source File.txt"), longTarget = MakeFile("Long Target File.txt");
+    std::string dir = m_folder / "dir", moved = m_folder / "moved.txt";
+    ts::MakeFolder(dir);
+    ts::WriteFile(m_strIni, "NUL=" + a + "\r\n" +
+                                "[Other]\r\n" +
+                                "NUL=" + b + "\r\n" +
+                                " [RENAME] \r\n" +
+                                " NUL = " + old + " \r\n" +
+                                "nul=" + a + "\r\n" +
+                                "; NUL=" + b + "\r\n" +
+                                b + "\r\n" +
+                                "\r\n" +
+                                "  \t \r\n" +
+                                "DirNul=" + dir + "\n" +
+                                "NUL=" + (m_folder / "gone.txt") + "\r\n" +
+                                "NUL=\r\n" +
+                                moved + "=" + b + "\r\n" +
+                                Short(longTarget) + "=" + Short(longSource) + "\r\n" +
+                                "[Other]\r\n" +
+                                "NUL=" + late + "\r\n" +
+                                "[Rename]\r\n" +
+                                "NUL=" + late + "\r\n");
+
+    std::vector<Operation> expected = {
+        {old, "", actionDelete},
+        {a, "", actionDelete},
+        {dir, "", actionDelete},
+        {b, moved, actionRename},
+        {longSource, longTarget, actionReplace},
+    };
+    EXPECT_EQ(Read(ReadWininitRenames), expected);
+}
+
+TEST_F(WininitStoreTest, ReaderCopesWithOddFiles)
+{
+    std::string a = MakeFile("a.txt"), b = MakeFile("b.txt");
+    std::string lines;
+    while (lines.size() < 5 * 1024 * 1024)
+        lines += "; padding " + std::to_string(lines.size()) + "\r\n";
+    const std::vector<Operation> deleteA = {{a, "", actionDelete}};
+    const struct
+    {
+        const char* pszName;
+        std::string content;
+        std::vector<Operation> expected;
+    } cases[] = {
+        {"no line breaks", "[Rename]NUL=" + a, {}},
+        {"5 MB without line breaks", std::string(5 * 1024 * 1024, 'x'), {}},
+        {"5 MB section", "[Rename]\r\n" + lines + "NUL=" + a + "\r\n", deleteA},
+        // A zero byte ends the text of its line.
+        {"zero byte in a line", "[Rename]\r\nNUL=" + a + "\0junk\r\nNUL="s + b + "\r\n",
+         {{a, "", actionDelete}, {b, "", actionDelete}}},
+        {"zero byte in the header", "[Ren\0ame]\r\nNUL="s + a + "\r\n", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        ts::WriteFile(m_strIni, c.content);
+        EXPECT_EQ(Read(ReadWininitRenames), c.expected);
+        EXPECT_TRUE(ts::ReadFile(m_strIni) == c.content);
+    }
+}
+
+TEST_F(WininitStoreTest, BackupMovesTheWholeFileAside)
+{
+    const struct
+    {
+        const char* pszName;
+        bool bIni;
+        bool bBak;
+        std::string bakAfter;
+    } cases[] = {
+        {"older backup replaced", true, true, "[Rename]\r\nNUL=C:\\NEW.TXT\r\n[Other]\r\nx=1\r\n"},
+        {"first backup", true, false, "[Rename]\r\nNUL=C:\\NEW.TXT\r\n[Other]\r\nx=1\r\n"},
+        {"nothing to back up", false, true, "older backup"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        DeleteFileA(m_strIni.c_str());
+        DeleteFileA(m_strBak.c_str());
+        if (c.bIni)
+            ts::WriteFile(m_strIni, "[Rename]\r\nNUL=C:\\NEW.TXT\r\n[Other]\r\nx=1\r\n");
+        if (c.bBak)
+            ts::WriteFile(m_strBak, "older backup");
+
+        BackupWininit();
+        EXPECT_FALSE(ts::Exists(m_strIni));
+        EXPECT_EQ(ts::ReadFile(m_strBak), c.bakAfter);
+    }
+}
+
+TEST_F(WininitStoreTest, LoadAndClearUseWininitRatherThanTheRegistry)
+{
+    ASSERT_FALSE(IsWindowsNT());
+    std::string inRegistry = MakeFile("registry.txt"), inIni = MakeFile("ini.txt");
+    std::string list = ts::MultiSz({Nt(inRegistry), ""}), ini = "[Rename]\r\nNUL=" + inIni + "\r\n";
+    ts::WriteValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, REG_MULTI_SZ, list);
+    ts::WriteFile(m_strIni, ini);
+
+    EXPECT_EQ(Read(LoadPendingOperations), (std::vector<Operation>{{inIni, "", actionDelete}}));
+
+    ClearPendingOperations();
+    EXPECT_FALSE(ts::Exists(m_strIni));
+    EXPECT_EQ(ts::ReadFile(m_strBak), ini);
+    std::string stored, backup;
+    EXPECT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, stored));
+    EXPECT_EQ(stored, list);
+    EXPECT_FALSE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingBackupValue, backup));
+}
+
+DWORD g_dwMoveFileExError = 0;
+
+BOOL WINAPI FailingMoveFileEx(LPCSTR, LPCSTR, DWORD)
+{
+    SetLastError(g_dwMoveFileExError);
+    return FALSE;
+}
+
+TEST_F(WininitStoreTest, ScheduleFallsBackToWininitOnlyWhenTheSystemLacksTheCall)
+{
+    std::string source = MakeFile("Long Source File.txt"), target = MakeFile("Long Target File.txt");
+    SetMoveFileExForTest(FailingMoveFileEx);
+
+    g_dwMoveFileExError = ERROR_ACCESS_DENIED;
+    EXPECT_FALSE(ScheduleDelayedOperation(source.c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(ts::Exists(m_strIni));
+
+    g_dwMoveFileExError = ERROR_CALL_NOT_IMPLEMENTED;
+    EXPECT_TRUE(ScheduleDelayedOperation(source.c_str(), nullptr));
+    EXPECT_TRUE(ScheduleDelayedOperation(source.c_str(), target.c_str()));
+    EXPECT_EQ(ts::ReadFile(m_strIni), "[Rename]\r\nNUL=" + Short(source) + "\r\n" + Short(target) + "=" +
+                                          Short(source) + "\r\n");
+    for (const std::string& s : ts::ReadPendingPairs())
+        EXPECT_EQ(s.find(m_folder.Path()), std::string::npos) << s;
+}
+
+// Wine takes the reported version from HKCU\Software\Wine\AppDefaults\<exe name> when a process starts, so
+// the program registers its own name as a Windows 98 program and runs its tests in a second process started
+// afterwards. The key stays, so later runs start on the 9x line at once; the marker stops a second round.
+const char kChildMarker[] = "TRIVALEN_WIN98_CHILD";
+
+int RunAgainAsWindows98()
+{
+    char szPath[MAX_PATH];
+    GetModuleFileNameA(nullptr, szPath, MAX_PATH);
+    std::string key = "Software\\Wine\\AppDefaults\\"s + PathFindFileNameA(szPath);
+    HKEY hKey;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &hKey, nullptr) !=
+        ERROR_SUCCESS)
+        return 1;
+    RegSetValueExA(hKey, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), sizeof("win98"));
+    RegCloseKey(hKey);
+
+    SetEnvironmentVariableA(kChildMarker, "1");
+    std::string commandLine = GetCommandLineA();
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(szPath, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+        return 1;
+    CloseHandle(pi.hThread);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD dwCode = 1;
+    GetExitCodeProcess(pi.hProcess, &dwCode);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(dwCode);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (IsWindowsNT() && GetEnvironmentVariableA(kChildMarker, nullptr, 0) == 0)
+        return RunAgainAsWindows98();
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new CWininitEnvironment);
+    return RUN_ALL_TESTS();
+}

@@ -5,5 +5,5 @@ trivalen_add_test(unit_platform
             ${CMAKE_SOURCE_DIR}/app/AppCommandLineInfo.cpp)
 trivalen_add_test(unit_entry SOURCES unit/FileEntryTest.cpp unit/BatchRunTest.cpp LOCKS pending)
 trivalen_add_test(unit_pending SOURCES unit/PendingRegistryTest.cpp LOCKS pending)
-# Its name is registered in the prefix as a Windows 98 program, so it runs on the 9x line.
-trivalen_add_test(unit_win98 SOURCES unit/WininitStoreTest.cpp LOCKS "pending;wininit")
+# Its main registers its name in the prefix as a Windows 98 program and starts itself again on the 9x line.
+trivalen_add_test(unit_win98 OWN_MAIN SOURCES unit/WininitStoreTest.cpp LOCKS "pending;wininit")
