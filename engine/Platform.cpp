@@ -4,7 +4,6 @@
 #include "framework/Strings.h"
 #include "resource.h"
 
-#include <mbstring.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
@@ -61,8 +60,7 @@ std::string GetSystemErrorText(DWORD dwError)
 
 BOOL IsSamePath(const char* pszA, const char* pszB)
 {
-    return _mbsicmp(reinterpret_cast<const unsigned char*>(pszA ? pszA : ""),
-                    reinterpret_cast<const unsigned char*>(pszB ? pszB : "")) == 0;
+    return CompareNoCaseMultiByte(pszA ? pszA : "", pszB ? pszB : "") == 0;
 }
 
 BOOL CopyPathBuffer(char* pszBuffer, const char* pszPath)

@@ -3,6 +3,7 @@
 #include "framework/App.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 std::string LoadStdString(UINT nId)
@@ -57,4 +58,79 @@ void TruncateMultiByte(std::string& s, size_t nMaxBytes)
         nKeep += nChar;
     }
     s.resize(nKeep);
+}
+
+const char* FindCharMultiByte(const char* psz, char c)
+{
+    for (const char* p = psz; *p != '\0'; p = CharNextA(p))
+    {
+        if (*p == c)
+            return p;
+    }
+    return nullptr;
+}
+
+const char* FindLastCharMultiByte(const char* psz, char c)
+{
+    const char* pFound = nullptr;
+    for (const char* p = psz; *p != '\0'; p = CharNextA(p))
+    {
+        if (*p == c)
+            pFound = p;
+    }
+    return pFound;
+}
+
+const char* FindTextMultiByte(const char* psz, const char* pszFind)
+{
+    size_t n = strlen(pszFind);
+    for (const char* p = psz; *p != '\0'; p = CharNextA(p))
+    {
+        if (strncmp(p, pszFind, n) == 0)
+            return p;
+    }
+    return nullptr;
+}
+
+namespace
+{
+// The length of the character at p: 2 for a lead byte with its trail byte, else 1.
+size_t CharLength(const char* p)
+{
+    return IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1] != '\0' ? 2 : 1;
+}
+
+char FoldCase(char c)
+{
+    char sz[2] = {c, '\0'};
+    CharUpperBuffA(sz, 1);
+    return sz[0];
+}
+} // namespace
+
+int CompareNoCaseMultiByte(const char* pszA, const char* pszB)
+{
+    const char* a = pszA;
+    const char* b = pszB;
+    while (*a != '\0' && *b != '\0')
+    {
+        size_t nA = CharLength(a), nB = CharLength(b);
+        if (nA != nB)
+            return nA < nB ? -1 : 1;
+        if (nA == 2)
+        {
+            int n = memcmp(a, b, 2);
+            if (n != 0)
+                return n;
+        }
+        else
+        {
+            unsigned char cA = static_cast<unsigned char>(FoldCase(*a)), cB = static_cast<unsigned char>(FoldCase(*b));
+            if (cA != cB)
+                return cA < cB ? -1 : 1;
+        }
+        a += nA;
+        b += nB;
+    }
+    return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
 }

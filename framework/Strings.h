@@ -14,3 +14,11 @@ std::string FormatStringV(const char* pszFormat, va_list args);
 
 // Cuts s to at most nMaxBytes bytes without splitting a double-byte character.
 void TruncateMultiByte(std::string& s, size_t nMaxBytes);
+
+// Searches and comparisons in the ANSI code page that take a double-byte character as one unit. Unlike the
+// runtime's _mbs functions they never step over a terminator that follows a lone lead byte.
+const char* FindCharMultiByte(const char* psz, char c);
+const char* FindLastCharMultiByte(const char* psz, char c);
+const char* FindTextMultiByte(const char* psz, const char* pszFind);
+// Zero when equal; single-byte letters compare without regard to case, double-byte characters exactly.
+int CompareNoCaseMultiByte(const char* pszA, const char* pszB);

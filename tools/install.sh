@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(wine wine32:i386 wine64 g++-mingw-w64-i686 binutils-mingw-w64-i686
-          cmake make googletest xvfb xauth imagemagick fonts-wqy-zenhei locales)
+          cmake make googletest xvfb xauth imagemagick fonts-wqy-zenhei fonts-wine locales)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

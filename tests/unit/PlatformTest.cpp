@@ -181,3 +181,19 @@ TEST(Platform, ShowMessageFormatsCutsAndReturnsTheButton)
     text = ShowAndRead(4, "ignored", &nResult);
     EXPECT_EQ(text, "Trivalen|");
 }
+
+TEST(Platform, MultiByteSearchesNeverTakeATrailByteForABackslash)
+{
+    // 0x95 0x5C is one GBK character whose second byte is the backslash's code.
+    const char szPath[] = "C:\\dir\\\x95\x5C.txt";
+    EXPECT_EQ(FindLastCharMultiByte(szPath, '\\'), szPath + 6);
+    const char szList[] = "\x95;x;";
+    EXPECT_EQ(FindCharMultiByte(szList, ';'), szList + 3);
+
+    // A lone lead byte before the terminator ends the string; nothing past it is read or compared.
+    const char szLone[] = "C:\\a\x95\0C:\\a\x95";
+    EXPECT_TRUE(IsSamePath(szLone, "C:\\a\x95"));
+    EXPECT_FALSE(IsSamePath(szLone, "C:\\a"));
+    EXPECT_FALSE(IsSamePath("C:\\\x95\x5C", "C:\\\x95\x7C"));
+    EXPECT_TRUE(IsSamePath("c:\\\x95\x5C" "a", "C:\\\x95\x5C" "A"));
+}
