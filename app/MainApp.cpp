@@ -6,6 +6,9 @@
 #include "engine/Platform.h"
 #include "engine/Restart.h"
 #include "resource.h"
+#include "ui/MainDlg.h"
+
+#include <commctrl.h>
 
 CMainApp theApp;
 
@@ -47,6 +50,12 @@ BOOL CMainApp::InitInstance()
 
 void CMainApp::RunInteractive()
 {
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    CMainDlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
 }
 
 int CMainApp::ExitInstance()

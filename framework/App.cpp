@@ -2,6 +2,7 @@
 
 #include "framework/CommandLine.h"
 #include "framework/Strings.h"
+#include "framework/Window.h"
 
 #include <mbctype.h>
 #include <ole2.h>
@@ -14,7 +15,7 @@ const UINT kIdsAppTitle = 57344;
 HWND GetSafeOwner()
 {
     CWinApp* pApp = AfxGetApp();
-    HWND hWnd = pApp ? pApp->m_hWndMain : nullptr;
+    HWND hWnd = pApp ? pApp->GetMainWindow() : nullptr;
     if (hWnd == nullptr || !IsWindow(hWnd))
         hWnd = GetActiveWindow();
     if (hWnd != nullptr)
@@ -23,7 +24,7 @@ HWND GetSafeOwner()
 }
 } // namespace
 
-CWinApp::CWinApp() : m_hInstance(nullptr), m_hWndMain(nullptr)
+CWinApp::CWinApp() : m_hInstance(nullptr), m_pMainWnd(nullptr)
 {
     g_pApp = this;
 }
@@ -32,6 +33,11 @@ CWinApp::~CWinApp()
 {
     if (g_pApp == this)
         g_pApp = nullptr;
+}
+
+HWND CWinApp::GetMainWindow() const
+{
+    return m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
 }
 
 BOOL CWinApp::InitInstance()

@@ -5,6 +5,7 @@
 #include <string>
 
 class CCommandLineInfo;
+class CWindow;
 
 // Base of the program's one application object: start-up, settings key, main window and exit code.
 class CWinApp
@@ -28,7 +29,8 @@ public:
     std::string m_strAppName;     // the title: string 57344 unless the application names itself
     std::string m_strRegistryKey;
     HINSTANCE m_hInstance;
-    HWND m_hWndMain;
+    CWindow* m_pMainWnd;     // the main dialog while it runs; message boxes and dialogs are owned by it
+    HWND GetMainWindow() const;
 
     // Called by the entry point: InitInstance, then the run's exit code from ExitInstance.
     int Run(HINSTANCE hInstance);

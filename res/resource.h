@@ -23,6 +23,8 @@
 #define IDR_ENTRY_MENU                  135
 #define IDR_NO_SELECTION_MENU           136
 
+#define IDC_STATIC                      -1
+
 // Main dialog controls
 #define IDC_FILELIST                    1000
 #define IDC_ADD                         1001

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "framework/Window.h"
+
+// An edit control.
+class CEdit : public CWindow
+{
+};

@@ -1,0 +1,112 @@
+#include "framework/ListCtrl.h"
+
+#include <vector>
+
+int CListCtrl::InsertColumn(int nCol, const char* pszHeading, int nFormat, int nWidth, int nSubItem)
+{
+    LVCOLUMNA column = {};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    column.fmt = nFormat;
+    column.cx = nWidth;
+    column.pszText = const_cast<char*>(pszHeading);
+    column.iSubItem = nSubItem;
+    return static_cast<int>(SendMessage(LVM_INSERTCOLUMNA, nCol, reinterpret_cast<LPARAM>(&column)));
+}
+
+int CListCtrl::InsertItem(int nItem, const char* pszText, int nImage, LPARAM lParam)
+{
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+    item.iItem = nItem;
+    item.pszText = const_cast<char*>(pszText);
+    item.iImage = nImage;
+    item.lParam = lParam;
+    return static_cast<int>(SendMessage(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+int CListCtrl::InsertItem(int nItem, const char* pszText, int nImage)
+{
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT | LVIF_IMAGE;
+    item.iItem = nItem;
+    item.pszText = const_cast<char*>(pszText);
+    item.iImage = nImage;
+    return static_cast<int>(SendMessage(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+BOOL CListCtrl::SetItemText(int nItem, int nSubItem, const char* pszText)
+{
+    LVITEMA item = {};
+    item.iSubItem = nSubItem;
+    item.pszText = const_cast<char*>(pszText);
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMTEXTA, nItem, reinterpret_cast<LPARAM>(&item)));
+}
+
+std::string CListCtrl::GetItemText(int nItem, int nSubItem) const
+{
+    std::vector<char> buffer(1024);
+    LVITEMA item = {};
+    item.iSubItem = nSubItem;
+    item.pszText = buffer.data();
+    item.cchTextMax = static_cast<int>(buffer.size());
+    SendMessage(LVM_GETITEMTEXTA, nItem, reinterpret_cast<LPARAM>(&item));
+    return buffer.data();
+}
+
+BOOL CListCtrl::SetItemImage(int nItem, int nImage, UINT nState, UINT nStateMask)
+{
+    LVITEMA item = {};
+    item.mask = LVIF_IMAGE | LVIF_STATE;
+    item.iItem = nItem;
+    item.iImage = nImage;
+    item.state = nState;
+    item.stateMask = nStateMask;
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nStateMask)
+{
+    LVITEMA item = {};
+    item.state = nState;
+    item.stateMask = nStateMask;
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMSTATE, nItem, reinterpret_cast<LPARAM>(&item)));
+}
+
+BOOL CListCtrl::GetItemData(int nItem, LPARAM* plParam) const
+{
+    LVITEMA item = {};
+    item.mask = LVIF_PARAM;
+    item.iItem = nItem;
+    if (!SendMessage(LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
+        return FALSE;
+    *plParam = item.lParam;
+    return TRUE;
+}
+
+void CListCtrl::PaintEmptyNotice(const std::string& text)
+{
+    COLORREF crText = GetSysColor(COLOR_WINDOWTEXT);
+    COLORREF crBack = GetSysColor(COLOR_WINDOW);
+    HDC hDC = GetDC(m_hWnd);
+    int nSaved = SaveDC(hDC);
+
+    RECT rect;
+    GetWindowRect(&rect);
+    MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
+    HWND hHeader = GetHeaderCtrl();
+    RECT rcHeader;
+    if (hHeader != nullptr && Header_GetItemRect(hHeader, 0, &rcHeader))
+        rect.top += rcHeader.bottom;
+    rect.top += 10;
+
+    SetTextColor(hDC, crText);
+    SetBkColor(hDC, crBack);
+    HBRUSH hBrush = CreateSolidBrush(crBack);
+    FillRect(hDC, &rect, hBrush);
+    SelectObject(hDC, GetStockObject(ANSI_VAR_FONT));
+    DrawTextA(hDC, text.c_str(), -1, &rect, DT_CENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
+
+    RestoreDC(hDC, nSaved);
+    ReleaseDC(m_hWnd, hDC);
+    DeleteObject(hBrush);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "framework/Window.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+// A list-view control, through the ANSI list-view messages.
+class CListCtrl : public CSubclassedWindow
+{
+public:
+    int GetItemCount() const { return static_cast<int>(SendMessage(LVM_GETITEMCOUNT)); }
+    int GetSelectedCount() const { return static_cast<int>(SendMessage(LVM_GETSELECTEDCOUNT)); }
+    int GetNextItem(int nItem, UINT nFlags) const
+    {
+        return static_cast<int>(SendMessage(LVM_GETNEXTITEM, nItem, MAKELPARAM(nFlags, 0)));
+    }
+    int InsertColumn(int nCol, const char* pszHeading, int nFormat, int nWidth, int nSubItem);
+    int InsertItem(int nItem, const char* pszText, int nImage, LPARAM lParam);
+    int InsertItem(int nItem, const char* pszText, int nImage);
+    BOOL SetItemText(int nItem, int nSubItem, const char* pszText);
+    std::string GetItemText(int nItem, int nSubItem) const;
+    BOOL SetItemImage(int nItem, int nImage, UINT nState, UINT nStateMask);
+    BOOL SetItemState(int nItem, UINT nState, UINT nStateMask);
+    // FALSE when the control cannot give the item data.
+    BOOL GetItemData(int nItem, LPARAM* plParam) const;
+    BOOL DeleteItem(int nItem) { return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, nItem)); }
+    BOOL DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }
+    HIMAGELIST SetImageList(HIMAGELIST hImages, int nType)
+    {
+        return reinterpret_cast<HIMAGELIST>(SendMessage(LVM_SETIMAGELIST, nType, reinterpret_cast<LPARAM>(hImages)));
+    }
+    // With mask 0 every extended style is replaced.
+    DWORD SetExtendedStyle(DWORD dwStyle)
+    {
+        return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, dwStyle));
+    }
+    HWND GetHeaderCtrl() const { return reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER)); }
+
+    // Paints a notice centred in the rows' area, 10 pixels below the header, over what the control painted.
+    void PaintEmptyNotice(const std::string& text);
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// A window handle with the calls the dialogs make on it. Does not own the window.
+class CWindow
+{
+public:
+    CWindow(HWND hWnd = nullptr) : m_hWnd(hWnd) {}
+    virtual ~CWindow() = default;
+
+    operator HWND() const { return m_hWnd; }
+    void Attach(HWND hWnd) { m_hWnd = hWnd; }
+    HWND Detach()
+    {
+        HWND hWnd = m_hWnd;
+        m_hWnd = nullptr;
+        return hWnd;
+    }
+
+    LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return ::SendMessageA(m_hWnd, uMsg, wParam, lParam);
+    }
+    BOOL PostMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return ::PostMessageA(m_hWnd, uMsg, wParam, lParam);
+    }
+    BOOL EnableWindow(BOOL bEnable = TRUE) const { return ::EnableWindow(m_hWnd, bEnable); }
+    BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
+    HWND SetFocus() const { return ::SetFocus(m_hWnd); }
+    BOOL GetWindowRect(RECT* pRect) const { return ::GetWindowRect(m_hWnd, pRect); }
+    BOOL GetClientRect(RECT* pRect) const { return ::GetClientRect(m_hWnd, pRect); }
+    HWND GetDlgItem(int nId) const { return ::GetDlgItem(m_hWnd, nId); }
+    std::string GetWindowText() const;
+    void SetWindowText(const char* pszText) const { ::SetWindowTextA(m_hWnd, pszText); }
+
+    HWND m_hWnd;
+};
+
+// A control whose window procedure this object takes over, for the messages it handles itself.
+// The object is found again from its window through the subclass data, not through a table.
+class CSubclassedWindow : public CWindow
+{
+public:
+    CSubclassedWindow() = default;
+    ~CSubclassedWindow() override;
+    CSubclassedWindow(const CSubclassedWindow&) = delete;
+    CSubclassedWindow& operator=(const CSubclassedWindow&) = delete;
+
+    BOOL SubclassWindow(HWND hWnd);
+    void UnsubclassWindow();
+    static CSubclassedWindow* FromHandle(HWND hWnd);
+
+    // Called once the window is known, before the subclass takes effect.
+    virtual void PreSubclassWindow() {}
+    // Sees each message of the dialog's modal loop aimed at this window before the dialog manager.
+    virtual BOOL PreTranslateMessage(MSG*) { return FALSE; }
+    // Notifications and colour requests that the parent dialog hands back to the control that sent them.
+    virtual BOOL OnReflectedMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+
+protected:
+    virtual LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    LRESULT DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+private:
+    static LRESULT CALLBACK SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR uId,
+                                         DWORD_PTR dwRefData);
+};

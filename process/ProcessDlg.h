@@ -1,0 +1,31 @@
+#pragma once
+
+#include "framework/Button.h"
+#include "framework/Dialog.h"
+#include "process/ProcessListCtrl.h"
+
+#include <string>
+
+// Lists the processes that have one file loaded and ends those the user selects.
+class CProcessDlg : public CDialog
+{
+public:
+    explicit CProcessDlg(HWND hParent = nullptr);
+    ~CProcessDlg() override;
+
+    BOOL OnInitDialog() override;
+    void UpdateEndButton();
+
+    std::string m_strPath;
+    CProcessListCtrl m_listProcesses;
+    CButton m_btnEndProcess;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnCommand(UINT nId, UINT nCode, HWND hControl) override;
+    BOOL OnNotify(NMHDR* pHeader, LRESULT* pResult) override;
+
+private:
+    void OnRefresh();
+    void OnEndProcess();
+};

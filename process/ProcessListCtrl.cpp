@@ -1,0 +1,204 @@
+#include "process/ProcessListCtrl.h"
+
+#include "engine/Platform.h"
+#include "framework/App.h"
+#include "framework/Strings.h"
+#include "framework/WaitCursor.h"
+#include "resource.h"
+
+#include <shlwapi.h>
+
+#include <string>
+
+namespace
+{
+const COLORREF kMagenta = RGB(255, 0, 255);
+const DWORD kCloseWaitMs = 5000;
+const UINT kTerminateCode = 0xDEADBEEF;
+const DWORD kMaxEntries = 1024;
+
+CProcessListCtrl::PFN_TERMINATE_PROCESS g_pfnTerminateProcess = TerminateProcess;
+
+BOOL CALLBACK PostCloseToProcessWindows(HWND hWnd, LPARAM lParam)
+{
+    DWORD dwProcessId = 0;
+    GetWindowThreadProcessId(hWnd, &dwProcessId);
+    if (dwProcessId == static_cast<DWORD>(lParam))
+        PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+} // namespace
+
+void CProcessListCtrl::SetTerminateProcessForTest(PFN_TERMINATE_PROCESS pfnTerminate)
+{
+    g_pfnTerminateProcess = pfnTerminate ? pfnTerminate : TerminateProcess;
+}
+
+void CProcessListCtrl::InitList()
+{
+    InsertColumns();
+    if (m_imageList.Create(AfxGetResourceHandle(), IDB_PROCESS_IMAGES, 16, 0, kMagenta))
+    {
+        m_imageList.SetOverlayImage(1, 1);
+        SetImageList(m_imageList, LVSIL_SMALL);
+    }
+    SetExtendedStyle(LVS_EX_FULLROWSELECT);
+}
+
+void CProcessListCtrl::InsertColumns()
+{
+    RECT rect;
+    GetWindowRect(&rect);
+    int nWidth = rect.right - rect.left - GetSystemMetrics(SM_CXVSCROLL) - 5;
+    const int widths[] = {nWidth / 2, nWidth / 6, nWidth / 3};
+    std::string names = LoadStdString(IDS_PROCESS_COLUMNS);
+    DeleteAllItems();
+    const char* p = names.c_str();
+    for (int nColumn = 0; *p != '\0' && nColumn < 3; ++nColumn)
+    {
+        const char* pEnd = FindCharMultiByte(p, ';');
+        if (pEnd == nullptr)
+            break;
+        std::string name(p, pEnd - p);
+        InsertColumn(nColumn, name.c_str(), LVCFMT_LEFT, widths[nColumn], nColumn);
+        p = pEnd + 1;
+    }
+}
+
+int CProcessListCtrl::AddProcess(const char* pszImagePath, DWORD dwProcessId, HMODULE hModuleBase)
+{
+    int nItem = InsertItem(GetItemCount(), PathFindFileNameA(pszImagePath), 0, static_cast<LPARAM>(dwProcessId));
+    if (nItem < 0)
+        return nItem;
+    SetItemText(nItem, 1, FormatString("%d", dwProcessId).c_str());
+    SetItemText(nItem, 2, FormatString("0x%08X", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hModuleBase))).c_str());
+    return nItem;
+}
+
+void CProcessListCtrl::SetItemWarning(int nItem, BOOL bWarning)
+{
+    if (bWarning)
+        SetItemState(nItem, INDEXTOOVERLAYMASK(1), LVIS_OVERLAYMASK);
+}
+
+DWORD CProcessListCtrl::GetProcessId(int nItem) const
+{
+    LPARAM lParam = 0;
+    if (nItem < 0 || nItem >= GetItemCount() || !GetItemData(nItem, &lParam))
+        return 0;
+    return static_cast<DWORD>(lParam);
+}
+
+void CProcessListCtrl::Deselect(int nItem)
+{
+    SetItemState(nItem, 0, LVIS_SELECTED);
+}
+
+void CProcessListCtrl::FindProcesses(const char* pszPath)
+{
+    if (!CPsapi::IsLoaded())
+        return;
+    CWaitCursor wait;
+    DeleteAllItems();
+    DWORD ids[kMaxEntries];
+    DWORD cbNeeded = 0;
+    if (!CPsapi::s_pfnEnumProcesses(ids, sizeof(ids), &cbNeeded))
+        return;
+    DWORD nCount = (cbNeeded < sizeof(ids) ? cbNeeded : sizeof(ids)) / sizeof(DWORD);
+    for (DWORD i = 0; i < nCount; ++i)
+        CheckProcess(ids[i], pszPath);
+}
+
+void CProcessListCtrl::CheckProcess(DWORD dwProcessId, const char* pszPath)
+{
+    HANDLE hProcess = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, dwProcessId);
+    if (hProcess == nullptr)
+        return;
+    HMODULE modules[kMaxEntries];
+    DWORD cbNeeded = 0;
+    if (!CPsapi::s_pfnEnumProcessModules(hProcess, modules, sizeof(modules), &cbNeeded))
+    {
+        CloseHandle(hProcess);
+        return;
+    }
+    DWORD nCount = (cbNeeded < sizeof(modules) ? cbNeeded : sizeof(modules)) / sizeof(HMODULE);
+    char szPath[MAX_PATH];
+    for (DWORD i = 0; i < nCount; ++i)
+    {
+        if (CPsapi::s_pfnGetModuleFileNameEx(hProcess, modules[i], szPath, MAX_PATH) == 0)
+            continue;
+        if (CompareNoCaseMultiByte(pszPath, szPath) == 0)
+        {
+            // The row shows the process's executable, whichever of its modules matched.
+            if (CPsapi::s_pfnGetModuleFileNameEx(hProcess, modules[0], szPath, MAX_PATH) == 0)
+                szPath[0] = '\0';
+            AddProcess(szPath, dwProcessId, modules[0]);
+            break;
+        }
+    }
+    CloseHandle(hProcess);
+}
+
+void CProcessListCtrl::EndSelectedProcesses()
+{
+    // Every way out of EndProcess deletes the row or clears its selection, so each selected row is visited once.
+    for (int nItem; (nItem = GetNextItem(-1, LVNI_SELECTED)) >= 0;)
+        EndProcess(nItem);
+}
+
+void CProcessListCtrl::EndProcess(int nItem)
+{
+    DWORD dwProcessId = GetProcessId(nItem);
+    if (dwProcessId == 0 || !EnumWindows(PostCloseToProcessWindows, static_cast<LPARAM>(dwProcessId)))
+    {
+        Deselect(nItem);
+        return;
+    }
+    std::string name = GetItemText(nItem, 0);
+    HANDLE hProcess = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, dwProcessId);
+    if (hProcess == nullptr)
+    {
+        DeleteItem(nItem);
+        return;
+    }
+
+    DWORD dwError = 0;
+    switch (MsgWaitForMultipleObjects(1, &hProcess, FALSE, kCloseWaitMs, 0))
+    {
+    case WAIT_OBJECT_0:
+        break;
+    case WAIT_TIMEOUT:
+        if (ShowMessage(IDS_FORCE_END_QUESTION, MB_ICONQUESTION | MB_YESNO, name.c_str()) == IDNO)
+        {
+            Deselect(nItem);
+            CloseHandle(hProcess);
+            return;
+        }
+        if (!g_pfnTerminateProcess(hProcess, kTerminateCode))
+            dwError = GetLastError();
+        break;
+    default:
+        dwError = GetLastError();
+        break;
+    }
+    CloseHandle(hProcess);
+
+    if (dwError == 0)
+    {
+        DeleteItem(nItem);
+        return;
+    }
+    Deselect(nItem);
+    SetItemWarning(nItem, TRUE);
+    ShowMessage(IDS_END_PROCESS_FAILED, MB_ICONERROR, name.c_str(), GetSystemErrorText(dwError).c_str());
+}
+
+LRESULT CProcessListCtrl::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (uMsg != WM_PAINT)
+        return DefWindowProc(uMsg, wParam, lParam);
+    LRESULT lResult = DefWindowProc(uMsg, wParam, lParam);
+    if (GetItemCount() <= 0)
+        PaintEmptyNotice(LoadStdString(CPsapi::IsLoaded() ? IDS_NO_PROCESSES : IDS_PSAPI_MISSING));
+    return lResult;
+}

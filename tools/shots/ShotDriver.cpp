@@ -1,0 +1,119 @@
+// Shows the main window for a screenshot: empty, or with rows of every picture and overlay.
+// Usage: shot_driver.exe empty|rows <rectangle file>
+// The dialog's screen rectangle goes to the file once the window is ready, so the script can crop to it.
+#include "engine/FileEntry.h"
+#include "framework/App.h"
+#include "resource.h"
+#include "ui/MainDlg.h"
+
+#include <commctrl.h>
+#include <ole2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+struct Row
+{
+    const char* source;
+    const char* target;
+    int nStatus;
+};
+
+const Row kRows[] = {
+    {"C:\\demo\\app.dll", "C:\\demo\\prog\\app.dll", statusReplaced},
+    {"C:\\demo\\old.log", "", statusDeleted},
+    {"C:\\demo\\cache", "", statusDeleted},
+    {"C:\\demo\\lib.dll", "C:\\demo\\prog\\lib.dll", statusNoDowngrade},
+    {"C:\\demo\\hook.dll", "C:\\demo\\prog\\hook.dll", statusDelayed},
+    {"C:\\demo\\gone.txt", "", statusFailed},
+    {"C:\\demo\\docs", "C:\\demo\\archive\\docs", statusNone},
+    {"C:\\demo\\readme.txt", "C:\\demo\\readme.old", statusNone},
+};
+
+class CShotApp : public CWinApp
+{
+public:
+    BOOL InitInstance() override;
+};
+
+CShotApp theApp;
+
+// Fills the list once the dialog runs, then reports where it stands.
+class CShotDlg : public CMainDlg
+{
+public:
+    BOOL m_bRows = FALSE;
+    std::string m_strRectFile;
+
+protected:
+    BOOL OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
+    {
+        BOOL bHandled = CMainDlg::OnMessage(uMsg, wParam, lParam, pResult);
+        if (uMsg == WM_APP + 1)
+            PostMessage(WM_APP + 2);
+        else if (uMsg == WM_APP + 2)
+            Fill();
+        return bHandled;
+    }
+
+private:
+    void Fill()
+    {
+        if (m_bRows)
+        {
+            for (const Row& row : kRows)
+            {
+                CFileEntry* pEntry = new CFileEntry(row.source, row.target);
+                int nItem = m_list.InsertEntry(pEntry);
+                pEntry->m_nStatus = row.nStatus;
+                if (row.nStatus != statusNone)
+                    m_list.UpdateEntryImage(nItem, pEntry);
+            }
+            m_list.SetItemState(4, LVIS_SELECTED, LVIS_SELECTED);
+            UpdateApplyButton();
+        }
+        RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RECT rect;
+        GetWindowRect(&rect);
+        FILE* pFile = fopen(m_strRectFile.c_str(), "w");
+        if (pFile != nullptr)
+        {
+            fprintf(pFile, "%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+            fclose(pFile);
+        }
+    }
+};
+
+void MakeDemoFiles()
+{
+    for (const char* psz : {"C:\\demo", "C:\\demo\\prog", "C:\\demo\\cache", "C:\\demo\\docs", "C:\\demo\\archive"})
+        CreateDirectoryA(psz, nullptr);
+    for (const char* psz : {"C:\\demo\\app.dll", "C:\\demo\\old.log", "C:\\demo\\lib.dll", "C:\\demo\\hook.dll",
+                            "C:\\demo\\readme.txt", "C:\\demo\\prog\\app.dll", "C:\\demo\\prog\\lib.dll"})
+    {
+        HANDLE h = CreateFileA(psz, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CloseHandle(h);
+    }
+}
+
+BOOL CShotApp::InitInstance()
+{
+    SetRegistryKey(IDS_REGISTRY_KEY);
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    if (__argc < 3)
+        return FALSE;
+    CShotDlg dlg;
+    dlg.m_bRows = strcmp(__argv[1], "rows") == 0;
+    dlg.m_strRectFile = __argv[2];
+    if (dlg.m_bRows)
+        MakeDemoFiles();
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return FALSE;
+}
+} // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/FileEntry.h"
+#include "framework/ImageList.h"
+#include "framework/ListCtrl.h"
+
+// The main window's list of work: one row per entry, which the row owns and deletes with itself.
+class CFileListCtrl : public CListCtrl
+{
+public:
+    CFileListCtrl();
+    ~CFileListCtrl() override;
+
+    void InitList();
+    int SetShowPath(BOOL bShow);
+    int InsertEntry(CFileEntry* pEntry);
+    void UpdateEntry(int nItem, CFileEntry* pEntry);
+    void UpdateEntryImage(int nItem, CFileEntry* pEntry);
+    CFileEntry* GetEntry(int nItem) const;
+    BOOL HasEntry(const char* pszSource, const char* pszTarget) const;
+    int RemoveSelected();
+    int SelectAll();
+
+    BOOL OnReflectedMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
+protected:
+    LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void InsertColumns();
+    std::string GetSourceText(const CFileEntry* pEntry) const;
+    void OnDeleteItem(NMLISTVIEW* pInfo, LRESULT* pResult);
+    void OnPaint();
+    void OnContextMenu(POINT point);
+
+    CImageList m_imageList;
+    BOOL m_bShowPath;
+};

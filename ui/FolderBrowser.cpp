@@ -1,0 +1,23 @@
+#include "ui/FolderBrowser.h"
+
+PFN_BROWSE_FOR_FOLDER g_pfnBrowseForFolder = SHBrowseForFolderA;
+
+BrowseResult BrowseForFolder(IMalloc* pMalloc, HWND hOwner, const char* pszTitle, UINT nFlags,
+                             BFFCALLBACK pfnCallback, std::string& path)
+{
+    BROWSEINFOA info = {};
+    info.hwndOwner = hOwner;
+    info.lpszTitle = pszTitle;
+    info.ulFlags = nFlags;
+    info.lpfn = pfnCallback;
+    LPITEMIDLIST pidl = g_pfnBrowseForFolder(&info);
+    if (pidl == nullptr)
+        return browseCancelled;
+    char szPath[MAX_PATH] = "";
+    BOOL bPath = SHGetPathFromIDListA(pidl, szPath);
+    pMalloc->Free(pidl);
+    if (!bPath)
+        return browseNoPath;
+    path = szPath;
+    return browseChosen;
+}

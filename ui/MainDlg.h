@@ -1,0 +1,86 @@
+#pragma once
+
+#include "framework/Button.h"
+#include "framework/Dialog.h"
+#include "ui/FileListCtrl.h"
+#include "ui/FolderBrowser.h"
+#include "ui/LinkStatic.h"
+
+#include <shellapi.h>
+
+#include <string>
+
+// The program's main window: the list of work, the three options, Apply and the list commands.
+class CMainDlg : public CDialog
+{
+public:
+    explicit CMainDlg(HWND hParent = nullptr);
+    ~CMainDlg() override;
+
+    void UpdateApplyButton();
+    BOOL AddEntry(const char* pszSource, const char* pszTarget);
+    BOOL AddRenameEntry(const char* pszPath);
+    BOOL AddFolderDeleteEntries(const char* pszFolder);
+    static int CALLBACK BrowseCallback(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
+
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    CButton m_chkDowngrade;
+    CButton m_chkShowPath;
+    CButton m_btnApply;
+    CButton m_btnClose;
+    CButton m_btnAdd;
+    CFileListCtrl m_list;
+    CLinkStatic m_link;
+    int m_bShowPath;
+    int m_bDowngrade;
+    HICON m_hIcon;
+    HACCEL m_hAccel;
+    int m_bAutoClose;
+    int m_bApplied;
+    int m_bPendingLoaded;
+    CButton m_chkAutoClose;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnCommand(UINT nId, UINT nCode, HWND hControl) override;
+    BOOL OnNotify(NMHDR* pHeader, LRESULT* pResult) override;
+    BOOL OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void OnDestroy() override;
+
+private:
+    BOOL OnPaint();
+    void OnAddButton();
+    void OnListDblClk(LRESULT* pResult);
+    void OnDropFiles(HDROP hDrop);
+    void OnSelectAll();
+    void OnShowPath();
+    void OnAddReplace();
+    void OnAddDelete();
+    void OnDowngrade();
+    void OnListGetInfoTip(NMLVGETINFOTIPA* pInfo);
+    void OnLoadPending();
+    void OnAddRename();
+    void OnAbout();
+    void OnAutoClose();
+    void OnRemove();
+    void OnAddFolderDelete();
+    void OnEdit();
+    void OnSourceProcesses();
+    void OnTargetProcesses();
+    void ShowProcesses(BOOL bSource);
+    void OnClearList();
+    void OnAddFolderMove();
+    void WriteLog();
+    BrowseResult BrowseForTargetFolder(IMalloc* pMalloc, std::string& folder);
+    BOOL AddTargetedEntry(const std::string& source, const std::string& folder);
+};
+
+// The log's name: the executable's path with every ".exe" made ".log", or ".log" appended when that
+// would leave the executable's own name.
+std::string GetLogFilePath(const std::string& exePath);
+// The C locale's long date and time, as in "Friday, March 05, 2004 09:07:03".
+std::string FormatLogDate(const SYSTEMTIME& time);

@@ -1,0 +1,293 @@
+#include "ui/MainDlg.h"
+
+#include "engine/BatchRun.h"
+#include "engine/Platform.h"
+#include "framework/Strings.h"
+#include "resource.h"
+#include "ui/AddFileDialog.h"
+#include "ui/FolderBrowser.h"
+
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include <new>
+#include <vector>
+
+namespace
+{
+const UINT kTargetFolderFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE | BIF_NEWDIALOGSTYLE;
+const UINT kMoveTargetFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
+
+// The files chosen in the add-files dialog; empty when the user cancelled.
+std::vector<std::string> ChooseFiles()
+{
+    std::vector<std::string> paths;
+    CAddFileDialog dlg;
+    if (dlg.DoModal() != IDOK)
+        return paths;
+    for (const char* pos = dlg.GetStartPosition(); pos != nullptr;)
+        paths.push_back(dlg.GetNextPathName(pos));
+    return paths;
+}
+} // namespace
+
+int CALLBACK CMainDlg::BrowseCallback(HWND, UINT uMsg, LPARAM, LPARAM)
+{
+    if (uMsg != BFFM_VALIDATEFAILEDA)
+        return 0;
+    ShowMessage(IDS_INVALID_PATH, MB_ICONERROR);
+    return 1;
+}
+
+BrowseResult CMainDlg::BrowseForTargetFolder(IMalloc* pMalloc, std::string& folder)
+{
+    std::string title = LoadStdString(IDS_CHOOSE_TARGET_FOLDER);
+    for (;;)
+    {
+        BrowseResult result = BrowseForFolder(pMalloc, m_hWnd, title.c_str(), kTargetFolderFlags, BrowseCallback, folder);
+        if (result != browseCancelled)
+            return result;
+        if (ShowMessage(IDS_IGNORE_FILES_QUESTION, MB_ICONQUESTION | MB_YESNO) == IDYES)
+            return browseCancelled;
+    }
+}
+
+BOOL CMainDlg::AddEntry(const char* pszSource, const char* pszTarget)
+{
+    if (m_list.HasEntry(pszSource, pszTarget))
+        return TRUE;
+    CFileEntry* pEntry = new (std::nothrow) CFileEntry(pszSource, pszTarget);
+    if (pEntry == nullptr)
+    {
+        ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);
+        return FALSE;
+    }
+    if (m_list.InsertEntry(pEntry) < 0)
+    {
+        delete pEntry;
+        ShowMessage(IDS_CANNOT_ADD_TO_LIST, MB_ICONERROR);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CMainDlg::AddTargetedEntry(const std::string& source, const std::string& folder)
+{
+    std::string target = MakeTargetPath(source.c_str(), folder.c_str());
+    // No target fits in a path: an empty one would mean delete.
+    if (target.empty())
+    {
+        ShowMessage(IDS_INVALID_PATH, MB_ICONERROR);
+        return FALSE;
+    }
+    return AddEntry(source.c_str(), target.c_str());
+}
+
+void CMainDlg::OnAddReplace()
+{
+    std::vector<std::string> paths = ChooseFiles();
+    if (paths.empty())
+        return;
+    BOOL bNT = IsWindowsNT();
+    CShellMalloc malloc;
+    if (malloc.m_pMalloc == nullptr)
+    {
+        ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
+        return;
+    }
+    const std::string& first = paths.front();
+    std::string folder;
+    for (;;)
+    {
+        BrowseResult result = BrowseForTargetFolder(malloc.m_pMalloc, folder);
+        if (result == browseCancelled)
+            return;
+        if (result == browseNoPath)
+        {
+            ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
+            return;
+        }
+        if (!bNT && !PathIsSameRootA(first.c_str(), folder.c_str()))
+        {
+            ShowMessage(IDS_DIFFERENT_DRIVES_9X, MB_ICONWARNING);
+            continue;
+        }
+        if (IsSamePath(MakeTargetPath(first.c_str(), folder.c_str()).c_str(), first.c_str()))
+        {
+            ShowMessage(IDS_SAME_SOURCE_TARGET, MB_ICONWARNING);
+            continue;
+        }
+        break;
+    }
+    for (const std::string& path : paths)
+    {
+        if (!AddTargetedEntry(path, folder))
+            break;
+    }
+    UpdateApplyButton();
+}
+
+void CMainDlg::OnAddDelete()
+{
+    std::vector<std::string> paths = ChooseFiles();
+    if (paths.empty())
+        return;
+    for (const std::string& path : paths)
+    {
+        if (!AddEntry(path.c_str(), ""))
+            break;
+    }
+    UpdateApplyButton();
+}
+
+void CMainDlg::OnAddRename()
+{
+    std::vector<std::string> paths = ChooseFiles();
+    if (paths.empty())
+        return;
+    for (const std::string& path : paths)
+    {
+        if (!AddRenameEntry(path.c_str()))
+            break;
+    }
+    UpdateApplyButton();
+}
+
+BOOL CMainDlg::AddRenameEntry(const char* pszPath)
+{
+    std::string target = MakeCopyName(pszPath);
+    if (m_list.HasEntry(pszPath, target.c_str()))
+        return TRUE;
+    CFileEntry* pEntry = new (std::nothrow) CFileEntry(pszPath, target.c_str());
+    if (pEntry == nullptr)
+    {
+        ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);
+        return FALSE;
+    }
+    if (!pEntry->Edit())
+    {
+        delete pEntry;
+        return FALSE;
+    }
+    if (m_list.InsertEntry(pEntry) < 0)
+    {
+        delete pEntry;
+        ShowMessage(IDS_CANNOT_ADD_TO_LIST, MB_ICONERROR);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CMainDlg::OnAddFolderDelete()
+{
+    CShellMalloc malloc;
+    if (malloc.m_pMalloc == nullptr)
+    {
+        ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
+        return;
+    }
+    std::string title = LoadStdString(IDS_CHOOSE_FOLDER_TO_DELETE);
+    std::string folder;
+    BrowseResult result = BrowseForFolder(malloc.m_pMalloc, m_hWnd, title.c_str(), BIF_RETURNONLYFSDIRS, nullptr, folder);
+    if (result == browseCancelled)
+        return;
+    if (result == browseNoPath || !AddFolderDeleteEntries(folder.c_str()))
+        ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
+    UpdateApplyButton();
+}
+
+BOOL CMainDlg::AddFolderDeleteEntries(const char* pszFolder)
+{
+    if (m_list.HasEntry(pszFolder, ""))
+        return TRUE;
+    CEntryArray entries;
+    if (!AddFolderForDelete(entries, pszFolder))
+    {
+        FreeEntries(entries);
+        return FALSE;
+    }
+    BOOL bResult = TRUE;
+    for (CFileEntry* pEntry : entries)
+    {
+        if (m_list.InsertEntry(pEntry) < 0)
+        {
+            bResult = FALSE;
+            break;
+        }
+    }
+    FreeEntries(entries);
+    return bResult;
+}
+
+void CMainDlg::OnAddFolderMove()
+{
+    CShellMalloc malloc;
+    if (malloc.m_pMalloc == nullptr)
+    {
+        ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
+        return;
+    }
+    std::string sourceTitle = LoadStdString(IDS_CHOOSE_FOLDER_TO_MOVE);
+    std::string source;
+    BrowseResult result =
+        BrowseForFolder(malloc.m_pMalloc, m_hWnd, sourceTitle.c_str(), BIF_RETURNONLYFSDIRS, nullptr, source);
+    if (result == browseChosen)
+    {
+        std::string targetTitle = LoadStdString(IDS_CHOOSE_TARGET_FOLDER);
+        std::string target;
+        result = BrowseForFolder(malloc.m_pMalloc, m_hWnd, targetTitle.c_str(), kMoveTargetFlags, nullptr, target);
+        if (result == browseChosen)
+        {
+            if (source == target)
+                ShowMessage(IDS_SAME_SOURCE_TARGET, MB_ICONERROR);
+            else if (source[0] != target[0])
+                ShowMessage(IDS_SAME_DRIVE_REQUIRED, MB_ICONERROR);
+            else
+            {
+                AddEntry(source.c_str(), target.c_str());
+                UpdateApplyButton();
+            }
+            return;
+        }
+    }
+    if (result == browseNoPath)
+        ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
+}
+
+void CMainDlg::OnDropFiles(HDROP hDrop)
+{
+    CShellMalloc malloc;
+    if (malloc.m_pMalloc == nullptr)
+    {
+        DragFinish(hDrop);
+        ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
+        return;
+    }
+    std::string folder;
+    BrowseResult result = BrowseForTargetFolder(malloc.m_pMalloc, folder);
+    if (result != browseChosen)
+    {
+        DragFinish(hDrop);
+        if (result == browseNoPath)
+            ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
+        return;
+    }
+    UINT nCount = DragQueryFileA(hDrop, 0xFFFFFFFF, nullptr, 0);
+    BOOL bNT = IsWindowsNT();
+    for (UINT i = 0; i < nCount; ++i)
+    {
+        char szItem[MAX_PATH] = "";
+        DragQueryFileA(hDrop, i, szItem, MAX_PATH);
+        if (!bNT && !PathIsSameRootA(szItem, folder.c_str()))
+            continue;
+        if (IsSamePath(MakeTargetPath(szItem, folder.c_str()).c_str(), szItem))
+        {
+            ShowMessage(IDS_SAME_SOURCE_TARGET, MB_ICONWARNING);
+            break;
+        }
+        if (!AddTargetedEntry(szItem, folder))
+            break;
+    }
+    DragFinish(hDrop);
+    UpdateApplyButton();
+}
