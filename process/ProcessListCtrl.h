@@ -25,6 +25,7 @@ public:
     // cannot be had otherwise where the tests run, as root under Wine.
     static void SetTerminateProcessForTest(PFN_TERMINATE_PROCESS pfnTerminate);
 
+    // The control shares the list (LVS_SHAREIMAGELISTS), so this object alone destroys it.
     CImageList m_imageList;
     CPsapi m_psapi;
 

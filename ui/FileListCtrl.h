@@ -33,6 +33,7 @@ private:
     void OnPaint();
     void OnContextMenu(POINT point);
 
+    // The control shares the list (LVS_SHAREIMAGELISTS), so this object alone destroys it.
     CImageList m_imageList;
     BOOL m_bShowPath;
 };
