@@ -14,5 +14,6 @@ cleanup() {
 trap cleanup EXIT
 start_xvfb
 start_wineserver
+start_desktop
 
 ctest --test-dir "$build" -j "${TEST_JOBS:-$(nproc)}" --output-on-failure --timeout 600 ${CTEST_ARGS:-}

@@ -12,6 +12,14 @@ start_wineserver() {
     wait $! 2>/dev/null || true
 }
 
+# Starts the prefix's services and its desktop window process with their output redirected. Started on demand
+# by the first program that makes a window, the desktop would inherit that program's output and keep the
+# test runner waiting for it to close.
+start_desktop() {
+    # rundll32 makes a window and ends, leaving the desktop process running.
+    wine rundll32.exe user32.dll,GetFocus >/dev/null 2>&1 </dev/null || true
+}
+
 stop_wineserver() {
     wineserver -k >/dev/null 2>&1 </dev/null || true
 }
