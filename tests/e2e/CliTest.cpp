@@ -1,0 +1,449 @@
+// trivalen.exe as a batch file sees it: the command line in, the exit code out, and what the run
+// left on disk and in the prefix's pending list.
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using ts::Quote;
+
+namespace
+{
+const DWORD kInteractive = 0xFFFFFFFF;
+
+DWORD Trivalen(const std::string& args)
+{
+    return ts::RunAndWait(Quote(ts::TrivalenExe()) + " " + args);
+}
+
+std::string Nt(const std::string& path)
+{
+    return "\\??\\" + path;
+}
+
+struct WindowSearch
+{
+    DWORD dwProcessId;
+    bool bFound;
+};
+
+BOOL CALLBACK CloseProcessWindows(HWND hWnd, LPARAM lParam)
+{
+    WindowSearch* pSearch = reinterpret_cast<WindowSearch*>(lParam);
+    DWORD dwProcessId = 0;
+    GetWindowThreadProcessId(hWnd, &dwProcessId);
+    if (dwProcessId == pSearch->dwProcessId && IsWindowVisible(hWnd))
+    {
+        pSearch->bFound = true;
+        PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    }
+    return TRUE;
+}
+
+// The interactive run shows the main dialog, which is closed as soon as it appears so that the exit code
+// can be read; a run that does not end is reported, not waited for.
+DWORD RunInteractive(const std::string& args, bool& bShown)
+{
+    bShown = false;
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    std::string cmd = Quote(ts::TrivalenExe()) + args;
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    {
+        ADD_FAILURE() << "cannot start " << cmd;
+        return 0;
+    }
+    CloseHandle(pi.hThread);
+    bool bEnded = false;
+    for (int i = 0; i < 600 && !bEnded; ++i)
+    {
+        bEnded = WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0;
+        if (!bEnded)
+        {
+            WindowSearch search = {pi.dwProcessId, false};
+            EnumWindows(CloseProcessWindows, reinterpret_cast<LPARAM>(&search));
+            bShown = bShown || search.bFound;
+        }
+    }
+    DWORD dwCode = 0;
+    if (bEnded)
+        GetExitCodeProcess(pi.hProcess, &dwCode);
+    else
+    {
+        TerminateProcess(pi.hProcess, 0);
+        ADD_FAILURE() << "did not end: " << cmd;
+    }
+    CloseHandle(pi.hProcess);
+    return dwCode;
+}
+
+// Every path below a folder, sorted, folders ending in a backslash and files followed by "=" and their data.
+std::vector<std::string> Snapshot(const std::string& folder)
+{
+    std::vector<std::string> items;
+    WIN32_FIND_DATAA data;
+    HANDLE hFind = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return items;
+    do
+    {
+        std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = folder + "\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            items.push_back(path + "\\");
+            for (const std::string& item : Snapshot(path))
+                items.push_back(item);
+        }
+        else
+        {
+            items.push_back(path + "=" + ts::ReadFile(path));
+        }
+    } while (FindNextFileA(hFind, &data));
+    FindClose(hFind);
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+// Wine removes neither a link to a folder that has files nor a dangling one (and RemoveDirectoryA on a link
+// to an empty folder removes that folder), so the link goes from the Linux side.
+void RemoveLink(const std::string& link)
+{
+    typedef char*(CDECL * PFN_UNIX_NAME)(LPCWSTR);
+    auto pfnUnixName = reinterpret_cast<PFN_UNIX_NAME>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    wchar_t wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, link.c_str(), -1, wide, MAX_PATH);
+    char* pszUnix = pfnUnixName ? pfnUnixName(wide) : nullptr;
+    if (pszUnix == nullptr)
+        return;
+    ts::RunAndWait("Z:\\bin\\rm -f " + Quote(pszUnix), 5000);
+    HeapFree(GetProcessHeap(), 0, pszUnix);
+    for (int i = 0; i < 100 && ts::Exists(link); ++i)
+        Sleep(50);
+}
+
+bool HasPendingValue()
+{
+    std::string data;
+    return ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations", data);
+}
+
+class Cli : public ::testing::Test
+{
+protected:
+    void SetUp() override { ts::ClearPendingValues(); }
+    void TearDown() override { ts::ClearPendingValues(); }
+
+    void CopyFixture(const char* pszName, const std::string& to)
+    {
+        ASSERT_TRUE(CopyFileA(ts::HelperPath(pszName).c_str(), to.c_str(), FALSE)) << pszName;
+    }
+
+    ts::TempFolder m_temp;
+};
+} // namespace
+
+TEST_F(Cli, NoPathAndNoProcessListIsTheInteractiveRun)
+{
+    for (const char* pszArgs : {"", " /", " -", " /reboot /downgrade"})
+    {
+        bool bShown = false;
+        EXPECT_EQ(RunInteractive(pszArgs, bShown), kInteractive) << "[" << pszArgs << "]";
+        EXPECT_TRUE(bShown) << "[" << pszArgs << "]";
+    }
+}
+
+TEST_F(Cli, ProcessListWithNothingPendingIsAnEmptyBatchAndIgnoresPaths)
+{
+    ts::WriteFile(m_temp / "keep.txt", "keep");
+    for (const char* pszSwitch : {"/processlist", "/proc", "-P", "/PROCESSLISTS"})
+    {
+        EXPECT_EQ(Trivalen(std::string(pszSwitch) + " " + Quote(m_temp / "keep.txt")), 0u) << pszSwitch;
+        EXPECT_EQ(ts::ReadFile(m_temp / "keep.txt"), "keep") << pszSwitch;
+        EXPECT_FALSE(HasPendingValue()) << pszSwitch;
+    }
+}
+
+TEST_F(Cli, MissingSourceFailsAndTouchesNothing)
+{
+    ts::WriteFile(m_temp / "target.txt", "target");
+    EXPECT_EQ(Trivalen(Quote(m_temp / "missing.txt")), 1u);
+    EXPECT_EQ(Trivalen(Quote(m_temp / "missing.txt") + " " + Quote(m_temp / "target.txt")), 1u);
+    EXPECT_EQ(Trivalen(Quote(m_temp / "missing") + " " + Quote(m_temp / "new.txt")), 1u);
+    EXPECT_EQ(Snapshot(m_temp.Path()), std::vector<std::string>{m_temp / "target.txt=target"});
+    EXPECT_FALSE(HasPendingValue());
+}
+
+TEST_F(Cli, ReplaceRefusesANewerTargetUnlessDowngradeIsGiven)
+{
+    struct Case
+    {
+        const char* pszSwitch;
+        const char* pszSource;
+        const char* pszTarget;
+        DWORD dwExit;
+    } cases[] = {
+        {"", "ver_5_1_2600_0.dll", "ver_5_1_2600_1.dll", 2},
+        {"/downgrade", "ver_5_1_2600_0.dll", "ver_5_1_2600_1.dll", 3},
+        {"/down", "ver_1_0_0_0.dll", "ver_2_0_0_0.dll", 3},
+        {"-D", "ver_none.dll", "ver_2_0_0_0.dll", 3},
+        {"/x", "ver_none.dll", "ver_2_0_0_0.dll", 2},
+        {"", "ver_2_0_0_0.dll", "ver_1_0_0_0.dll", 3},
+    };
+    for (const Case& c : cases)
+    {
+        std::string source = m_temp / "source.dll", target = m_temp / "sub\\target.dll";
+        ts::MakeFolder(m_temp / "sub");
+        CopyFixture(c.pszSource, source);
+        CopyFixture(c.pszTarget, target);
+        std::string sourceData = ts::ReadFile(source), targetData = ts::ReadFile(target);
+        ASSERT_NE(sourceData, targetData);
+
+        std::string what = std::string(c.pszSwitch) + " " + c.pszSource + " over " + c.pszTarget;
+        EXPECT_EQ(Trivalen(std::string(c.pszSwitch) + " " + Quote(source) + " " + Quote(target)), c.dwExit) << what;
+        EXPECT_EQ(ts::ReadFile(target), c.dwExit == 3 ? sourceData : targetData) << what;
+        EXPECT_EQ(ts::ReadFile(source), sourceData) << what;
+    }
+    EXPECT_FALSE(HasPendingValue());
+}
+
+TEST_F(Cli, FreeFilesAreReplacedMovedRenamedAndDeletedAtOnce)
+{
+    ts::MakeFolder(m_temp / "other");
+    ts::WriteFile(m_temp / "new.txt", "new");
+    ts::WriteFile(m_temp / "other\\old.txt", "old");
+    EXPECT_EQ(Trivalen(Quote(m_temp / "new.txt") + " " + Quote(m_temp / "other\\old.txt")), 3u);
+    EXPECT_EQ(ts::ReadFile(m_temp / "other\\old.txt"), "new");
+    EXPECT_EQ(ts::ReadFile(m_temp / "new.txt"), "new") << "an immediate replace keeps its source";
+
+    ts::WriteFile(m_temp / "a.txt", "a");
+    EXPECT_EQ(Trivalen(Quote(m_temp / "a.txt") + " " + Quote(m_temp / "b.txt")), 4u);
+    EXPECT_FALSE(ts::Exists(m_temp / "a.txt"));
+    EXPECT_EQ(ts::ReadFile(m_temp / "b.txt"), "a");
+
+    EXPECT_EQ(Trivalen(Quote(m_temp / "b.txt") + " " + Quote(m_temp / "other\\c.txt")), 4u);
+    EXPECT_FALSE(ts::Exists(m_temp / "b.txt"));
+    EXPECT_EQ(ts::ReadFile(m_temp / "other\\c.txt"), "a");
+
+    EXPECT_EQ(Trivalen(Quote(m_temp / "other\\c.txt")), 5u);
+    EXPECT_FALSE(ts::Exists(m_temp / "other\\c.txt"));
+
+    EXPECT_EQ(Snapshot(m_temp.Path()),
+              (std::vector<std::string>{m_temp / "new.txt=new", m_temp / "other\\", m_temp / "other\\old.txt=new"}));
+    EXPECT_FALSE(HasPendingValue());
+}
+
+TEST_F(Cli, FolderIsDeletedWithEverythingInItOrMovedAsAWhole)
+{
+    std::string folder = m_temp / "F";
+    ts::MakeFolder(folder);
+    ts::MakeFolder(folder + "\\S");
+    ts::MakeFolder(folder + "\\Empty");
+    ts::WriteFile(folder + "\\a.txt", "a");
+    ts::WriteFile(folder + "\\S\\c.txt", "c");
+    SetFileAttributesA((folder + "\\S\\c.txt").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+
+    EXPECT_EQ(Trivalen(Quote(folder) + " " + Quote(m_temp / "G")), 4u);
+    EXPECT_FALSE(ts::Exists(folder));
+    EXPECT_EQ(ts::ReadFile(m_temp / "G\\S\\c.txt"), "c");
+
+    EXPECT_EQ(Trivalen(Quote(m_temp / "G")), 5u);
+    EXPECT_TRUE(Snapshot(m_temp.Path()).empty());
+
+    ts::MakeFolder(m_temp / "Empty");
+    EXPECT_EQ(Trivalen(Quote(m_temp / "Empty")), 5u);
+    EXPECT_FALSE(ts::Exists(m_temp / "Empty"));
+    EXPECT_FALSE(HasPendingValue());
+}
+
+TEST_F(Cli, SwitchesOfAnySpellingAreNotTakenForPaths)
+{
+    // Runs that end in 3, 4 or 5 never restart, so the reboot spellings are safe here; that they restart
+    // after a delayed run is shown by the restart tests.
+    for (const char* pszSwitch : {"/REBOOTNOW", "/rebo", "-REB", "/r", "/x", "-", "/downgradeplus"})
+    {
+        ts::WriteFile(m_temp / "f.txt", "f");
+        EXPECT_EQ(Trivalen(std::string(pszSwitch) + " " + Quote(m_temp / "f.txt")), 5u) << pszSwitch;
+        EXPECT_FALSE(ts::Exists(m_temp / "f.txt")) << pszSwitch;
+        ts::WriteFile(m_temp / "g.txt", "g");
+        EXPECT_EQ(Trivalen(Quote(m_temp / "g.txt") + " " + pszSwitch + " " + Quote(m_temp / "h.txt")), 4u) << pszSwitch;
+        EXPECT_EQ(ts::ReadFile(m_temp / "h.txt"), "g") << pszSwitch;
+        DeleteFileA((m_temp / "h.txt").c_str());
+    }
+    EXPECT_FALSE(HasPendingValue());
+}
+
+TEST_F(Cli, PlainParametersBeyondTheSecondReplaceTheTarget)
+{
+    ts::WriteFile(m_temp / "a.txt", "a");
+    EXPECT_EQ(Trivalen(Quote(m_temp / "a.txt") + " " + Quote(m_temp / "b.txt") + " " + Quote(m_temp / "c.txt")), 4u);
+    EXPECT_EQ(Snapshot(m_temp.Path()), std::vector<std::string>{m_temp / "c.txt=a"});
+
+    // An empty first parameter leaves the source empty, so the next one is the source and nothing the target.
+    EXPECT_EQ(Trivalen("\"\" " + Quote(m_temp / "c.txt")), 5u);
+    EXPECT_TRUE(Snapshot(m_temp.Path()).empty());
+}
+
+TEST_F(Cli, HeldFilesAreRegisteredForTheRestart)
+{
+    ts::MakeFolder(m_temp / "other");
+    std::string replaceSource = m_temp / "new.txt", held = m_temp / "held.txt";
+    ts::WriteFile(replaceSource, "new");
+    ts::WriteFile(held, "held");
+    ts::HeldFile hold(held);
+    ASSERT_TRUE(hold.IsHeld());
+
+    struct Case
+    {
+        const char* pszWhat;
+        std::string args;
+        std::vector<std::string> pairs;
+    } cases[] = {
+        {"replace", Quote(replaceSource) + " " + Quote(held), {Nt(replaceSource), "!" + Nt(held)}},
+        {"delete", Quote(held), {Nt(held), ""}},
+        {"move", Quote(held) + " " + Quote(m_temp / "other\\moved.txt"), {Nt(held), Nt(m_temp / "other\\moved.txt")}},
+        {"rename", Quote(held) + " " + Quote(m_temp / "renamed.txt"), {Nt(held), Nt(m_temp / "renamed.txt")}},
+    };
+    for (const Case& c : cases)
+    {
+        ts::ClearPendingValues();
+        EXPECT_EQ(Trivalen(c.args), 6u) << c.pszWhat;
+        EXPECT_EQ(ts::ReadPendingPairs(), c.pairs) << c.pszWhat;
+    }
+    hold.Release();
+    EXPECT_EQ(Snapshot(m_temp.Path()),
+              (std::vector<std::string>{m_temp / "held.txt=held", replaceSource + "=new", m_temp / "other\\"}))
+        << "nothing is done before the restart";
+}
+
+TEST_F(Cli, FolderDeleteRegistersTheHeldFileBeforeItsFolder)
+{
+    std::string folder = m_temp / "F";
+    ts::MakeFolder(folder);
+    ts::MakeFolder(folder + "\\S");
+    ts::WriteFile(folder + "\\free.txt", "free");
+    ts::WriteFile(folder + "\\S\\held.txt", "held");
+    ts::HeldFile hold(folder + "\\S\\held.txt");
+    ASSERT_TRUE(hold.IsHeld());
+
+    EXPECT_EQ(Trivalen(Quote(folder)), 6u);
+    EXPECT_EQ(ts::ReadPendingPairs(),
+              (std::vector<std::string>{Nt(folder + "\\S\\held.txt"), "", Nt(folder + "\\S"), "", Nt(folder), ""}));
+    hold.Release();
+    EXPECT_EQ(Snapshot(m_temp.Path()),
+              (std::vector<std::string>{folder + "\\", folder + "\\S\\", folder + "\\S\\held.txt=held"}));
+}
+
+TEST_F(Cli, ProcessListRunsWhatIsFreeAndRegistersWhatIsStillHeldInTheOldOrder)
+{
+    std::string free = m_temp / "free.txt", heldDelete = m_temp / "held-delete.txt";
+    std::string source = m_temp / "source.txt", heldTarget = m_temp / "held-target.txt";
+    ts::WriteFile(free, "free");
+    ts::WriteFile(heldDelete, "held-delete");
+    ts::WriteFile(source, "source");
+    ts::WriteFile(heldTarget, "held-target");
+    ts::HeldFile holdDelete(heldDelete), holdTarget(heldTarget);
+    ASSERT_TRUE(holdDelete.IsHeld() && holdTarget.IsHeld());
+
+    std::string pending = ts::MultiSz({Nt(source), "!" + Nt(heldTarget), Nt(free), "", Nt(m_temp / "gone.txt"), "",
+                                       Nt(heldDelete), ""});
+    ts::WriteValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ, pending);
+
+    EXPECT_EQ(Trivalen("/processlist " + Quote(m_temp / "unrelated.txt")), 6u);
+    EXPECT_FALSE(ts::Exists(free));
+    EXPECT_EQ(ts::ReadPendingPairs(), (std::vector<std::string>{Nt(source), "!" + Nt(heldTarget), Nt(heldDelete), ""}));
+    std::string backup;
+    DWORD dwType = 0;
+    EXPECT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations.Backup", backup, &dwType));
+    EXPECT_EQ(dwType, static_cast<DWORD>(REG_MULTI_SZ));
+    EXPECT_EQ(backup, pending);
+    holdTarget.Release();
+    EXPECT_EQ(ts::ReadFile(source), "source");
+    EXPECT_EQ(ts::ReadFile(heldTarget), "held-target");
+}
+
+TEST_F(Cli, ProcessListReportsTheFirstFailure)
+{
+    std::string free = m_temp / "free.txt", held = m_temp / "held.txt";
+    ts::WriteFile(free, "free");
+    ts::WriteFile(held, "held");
+    ts::HeldFile hold(held);
+    ASSERT_TRUE(hold.IsHeld());
+    // A move onto a name in a folder that does not exist fails for good; the later entries still run.
+    ts::WriteValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ,
+                   ts::MultiSz({Nt(held), "", Nt(free), Nt(m_temp / "no\\such\\free.txt"), Nt(free), ""}));
+
+    EXPECT_EQ(Trivalen("/processlist"), 1u);
+    EXPECT_FALSE(ts::Exists(free));
+    EXPECT_EQ(ts::ReadPendingPairs(), (std::vector<std::string>{Nt(held), ""}));
+}
+
+TEST_F(Cli, VeryLongCommandLinesFailWithoutTouchingAnything)
+{
+    ts::WriteFile(m_temp / "a.txt", "a");
+    std::string longName(30000, 'n');
+    std::string manyPaths;
+    while (manyPaths.size() < 30000)
+        manyPaths += " " + Quote(m_temp / "missing.txt");
+    struct Case
+    {
+        const char* pszWhat;
+        std::string args;
+    } cases[] = {
+        {"long source", Quote(m_temp / longName) + " " + Quote(m_temp / "a.txt")},
+        {"long target", Quote(m_temp / "a.txt") + " " + Quote(m_temp / longName)},
+        {"long lone path", Quote(m_temp.Path() + "\\" + longName)},
+        {"long switch", "/" + longName + " " + Quote(m_temp / "missing.txt")},
+        {"many paths", manyPaths},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Trivalen(c.args), 1u) << c.pszWhat;
+        EXPECT_EQ(Snapshot(m_temp.Path()), std::vector<std::string>{m_temp / "a.txt=a"}) << c.pszWhat;
+        EXPECT_FALSE(HasPendingValue()) << c.pszWhat;
+    }
+}
+
+TEST_F(Cli, ReplaceOntoAFolderFailsAndRegistersNothing)
+{
+    std::string folder = m_temp / "folder";
+    ts::MakeFolder(folder);
+    ts::WriteFile(folder + "\\inside.txt", "inside");
+    ts::WriteFile(m_temp / "file.txt", "file");
+    EXPECT_EQ(Trivalen(Quote(m_temp / "file.txt") + " " + Quote(folder)), 1u);
+    EXPECT_FALSE(HasPendingValue());
+    EXPECT_EQ(Snapshot(m_temp.Path()),
+              (std::vector<std::string>{m_temp / "file.txt=file", folder + "\\", folder + "\\inside.txt=inside"}));
+}
+
+TEST_F(Cli, FolderDeleteLeavesTheFilesBehindALinkAlone)
+{
+    std::string elsewhere = m_temp / "elsewhere", folder = m_temp / "F";
+    ts::MakeFolder(elsewhere);
+    ts::MakeFolder(elsewhere + "\\sub");
+    ts::WriteFile(elsewhere + "\\one.txt", "one");
+    ts::WriteFile(elsewhere + "\\sub\\two.txt", "two");
+    ts::MakeFolder(folder);
+    ts::WriteFile(folder + "\\own.txt", "own");
+    ASSERT_TRUE(ts::MakeSymbolicLink(elsewhere, folder + "\\link"));
+    std::vector<std::string> before = Snapshot(elsewhere);
+
+    // Wine will not remove a link while its target has files, so the run may end delayed; what matters
+    // is what lies behind the link.
+    Trivalen(Quote(folder));
+    EXPECT_EQ(Snapshot(elsewhere), before);
+    EXPECT_FALSE(ts::Exists(folder + "\\own.txt"));
+    for (const std::string& path : ts::ReadPendingPairs())
+    {
+        EXPECT_EQ(path.find(elsewhere), std::string::npos) << path;
+        EXPECT_EQ(path.find(folder + "\\link\\"), std::string::npos) << path;
+    }
+    RemoveLink(folder + "\\link");
+}

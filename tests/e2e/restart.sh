@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# Restarts of the Wine prefix that carry out what was registered for the next restart.
+# Usage: restart.sh <wine-run wrapper> <build folder> held|reboot|wininit
+# The prefix is the wrapper's: $WINEPREFIX, else the build tree's own. A restart ends every Wine process
+# of that prefix, so nothing else may run in it meanwhile.
+set -uo pipefail
+
+wine_run=$1
+build=$2
+scenario=$3
+exe=$build/trivalen.exe
+bin=$build/tests/bin
+reg_key='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager'
+
+failures=0
+holders=()
+
+ok() { echo "ok: $*"; }
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+check() {
+    local what=$1
+    shift
+    if "$@"; then ok "$what"; else fail "$what"; fi
+}
+
+# Every Windows program runs bounded, so a hang fails the test instead of stopping the run.
+win() { timeout 60 "$wine_run" "$@" </dev/null >/dev/null 2>&1; }
+
+drive_c=$(timeout 60 "$wine_run" winepath -u 'C:\' 2>/dev/null </dev/null)
+drive_c=${drive_c%/}
+if [ ! -d "$drive_c" ]; then
+    echo "cannot find drive C: of the prefix"
+    exit 1
+fi
+name=trivalen-restart-$$
+work=$drive_c/$name
+windir=$drive_c/windows
+
+# A path below the work folder, as Linux and as Windows programs see it.
+u() { echo "$work/$1"; }
+w() {
+    local rel=${1//\//\\}
+    echo "C:\\$name\\$rel"
+}
+
+has() { [ "$(cat "$(u "$1")" 2>/dev/null)" = "$2" ]; }
+gone() { [ ! -e "$(u "$1")" ]; }
+no_pending() {
+    local values
+    values=$(timeout 60 "$wine_run" reg query "$reg_key" 2>/dev/null </dev/null) &&
+        ! grep -q '^ *PendingFileRenameOperations[[:space:]]' <<<"$values"
+}
+
+clear_pending() {
+    win reg delete "$reg_key" /v PendingFileRenameOperations /f
+    win reg delete "$reg_key" /v PendingFileRenameOperations.Backup /f
+}
+
+# Starts holder.exe on a file below the work folder and waits until it holds it; with "window" the holder
+# has a hidden window, which a restart started by a program ends as well.
+hold() {
+    local marker
+    marker=ready-${#holders[@]}
+    "$wine_run" "$bin/holder.exe" "$(w "$1")" "$(w "$marker")" ${2:-} </dev/null >/dev/null 2>&1 &
+    holders+=($!)
+    local i
+    for i in $(seq 300); do
+        if [ -e "$(u "$marker")" ]; then
+            rm -f "$(u "$marker")"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "holder did not take $1"
+    return 1
+}
+
+trivalen() {
+    local want=$1
+    shift
+    local got=0
+    win "$exe" "$@" || got=$?
+    if [ "$got" = "$want" ]; then ok "trivalen $* -> $got"; else fail "trivalen $* -> $got, expected $want"; fi
+}
+
+# A restart is over once the system has run the RunOnce commands, which come after the pending operations.
+# The marker command is set before each restart; "wineboot -k -r" itself returns early, because the 64-bit
+# wineboot that the 32-bit one hands over to ends it with every other process.
+run_once='HKLM\Software\Microsoft\Windows\CurrentVersion\RunOnce'
+expect_restart() {
+    rm -f "$(u restarted)"
+    win reg add "$run_once" /v "$name" /d "C:\windows\system32\cmd.exe /c echo done > $(w restarted)" /f ||
+        fail "cannot set the RunOnce marker"
+}
+wait_restart() {
+    local i
+    for i in $(seq 600); do
+        [ -e "$(u restarted)" ] && return 0
+        sleep 0.1
+    done
+    fail "the restart did not finish within a minute"
+    return 1
+}
+restart() {
+    expect_restart
+    timeout 120 "$wine_run" wineboot -k -r </dev/null >/dev/null 2>&1 || fail "wineboot -k -r"
+    wait_restart
+}
+
+# WININIT.INI and WININIT.BAK of the prefix, found whatever the case of their names on the Linux side,
+# and put back as they were.
+windows_file() { find "$windir" -maxdepth 1 -iname "$1" -print -quit; }
+saved_wininit=()
+save_wininit() {
+    local f path
+    for f in wininit.ini wininit.bak; do
+        path=$(windows_file $f)
+        if [ -n "$path" ]; then
+            mv "$path" "$work/saved-$f"
+            saved_wininit+=("$f")
+        fi
+    done
+}
+restore_wininit() {
+    local f path
+    for f in wininit.ini wininit.bak; do
+        path=$(windows_file $f)
+        [ -n "$path" ] && rm -f "$path"
+    done
+    for f in "${saved_wininit[@]}"; do mv "$work/saved-$f" "$windir/$f"; done
+}
+
+cleanup() {
+    local pid
+    for pid in "${holders[@]}"; do kill "$pid" 2>/dev/null; done
+    clear_pending
+    win reg delete "$run_once" /v "$name" /f
+    [ "$scenario" = wininit ] && restore_wininit
+    rm -rf "$work"
+}
+
+scenario_held() {
+    mkdir -p "$(u other)" "$(u F/S)"
+    echo new >"$(u new.txt)"
+    echo old >"$(u replaced.txt)"
+    echo delete >"$(u deleted.txt)"
+    echo move >"$(u moved.txt)"
+    echo rename >"$(u renamed.txt)"
+    echo free >"$(u F/free.txt)"
+    echo held >"$(u F/S/held.txt)"
+    local f
+    for f in replaced.txt deleted.txt moved.txt renamed.txt F/S/held.txt; do hold "$f" || return; done
+
+    trivalen 6 "$(w new.txt)" "$(w replaced.txt)"
+    trivalen 6 "$(w deleted.txt)"
+    trivalen 6 "$(w moved.txt)" "$(w other/moved.txt)"
+    trivalen 6 "$(w renamed.txt)" "$(w renamed-now.txt)"
+    trivalen 6 "$(w F)"
+    local untouched=yes
+    has replaced.txt old && has deleted.txt delete && has moved.txt move && has renamed.txt rename &&
+        has F/S/held.txt held || untouched=no
+    check "before the restart the held files are untouched" test $untouched = yes
+
+    restart
+    check "replace: the target has the source's data" has replaced.txt new
+    check "replace: the source is used up" gone new.txt
+    check "delete: the file is gone" gone deleted.txt
+    check "move: the file is in the other folder" has other/moved.txt move
+    check "move: the old name is gone" gone moved.txt
+    check "rename: the file has its new name" has renamed-now.txt rename
+    check "rename: the old name is gone" gone renamed.txt
+    check "folder delete: the folder is gone" gone F
+    check "the pending list is used up" no_pending
+}
+
+scenario_reboot() {
+    if [ -z "${DISPLAY:-}" ]; then
+        echo "skipped: Wine ends programs at a restart only through their windows, which need a display"
+        exit 77
+    fi
+    local switch n=0
+    for switch in /reboot /REBOOTNOW /rebo -REB /; do
+        n=$((n + 1))
+        echo "source $n" >"$(u source-$n.txt)"
+        echo "target $n" >"$(u target-$n.txt)"
+        hold "target-$n.txt" window || return
+        expect_restart
+        trivalen 6 "$switch" "$(w source-$n.txt)" "$(w target-$n.txt)"
+        # The restart runs on after trivalen.exe has ended.
+        wait_restart || return
+        check "$switch: the restart replaced the held target" has "target-$n.txt" "source $n"
+        check "$switch: the source is used up" gone "source-$n.txt"
+    done
+    check "the pending list is used up" no_pending
+}
+
+scenario_wininit() {
+    save_wininit
+    mkdir -p "$(u 'Sub Folder')"
+    echo one >"$(u 'Long Name One.txt')"
+    echo two >"$(u 'Long Name Two.txt')"
+    echo old >"$(u 'Replaced File.txt')"
+    echo three >"$(u 'Deleted File.txt')"
+    local got=0
+    win "$bin/wininit_writer.exe" "$(w 'Long Name One.txt')" "$(w 'Sub Folder/Moved Here.txt')" || got=$?
+    win "$bin/wininit_writer.exe" "$(w 'Long Name Two.txt')" "$(w 'Replaced File.txt')" || got=$?
+    win "$bin/wininit_writer.exe" "$(w 'Deleted File.txt')" || got=$?
+    local ini written lines
+    ini=$(windows_file wininit.ini)
+    written=$(cat "$ini" 2>/dev/null)
+    lines=$(grep -c = "$ini" 2>/dev/null)
+    echo "$written"
+    check "the writer wrote three lines" test "$got" = 0 -a "${lines:-0}" = 3
+
+    restart
+    check "move: the file is in the other folder" has 'Sub Folder/Moved Here.txt' one
+    check "move: the old name is gone" gone 'Long Name One.txt'
+    check "replace: the target has the source's data" has 'Replaced File.txt' two
+    check "replace: the source is gone" gone 'Long Name Two.txt'
+    check "delete: the file is gone" gone 'Deleted File.txt'
+    check "wininit.ini is gone" test -z "$(windows_file wininit.ini)"
+    check "wininit.bak holds what was written" test "$(cat "$(windows_file wininit.bak)" 2>/dev/null)" = "$written"
+}
+
+trap cleanup EXIT
+mkdir -p "$work"
+clear_pending
+case $scenario in
+held | reboot | wininit) "scenario_$scenario" ;;
+*)
+    echo "unknown scenario $scenario"
+    exit 2
+    ;;
+esac
+echo "$failures failure(s)"
+[ "$failures" = 0 ]

@@ -1,0 +1,105 @@
+#pragma once
+
+// The real main dialog on a UI thread of its own, with the prefix's real registry and real files, and
+// everything that a test changes there put back afterwards.
+#include "engine/Protection.h"
+#include "framework/App.h"
+#include "tests/support/GuiDriver.h"
+#include "tests/support/TestSupport.h"
+#include "ui/MainDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace guitest
+{
+// Options as REG_DWORD values under the application's settings key; -1 stands for an absent value.
+struct Options
+{
+    int nShowPath = -1;
+    int nDowngrade = -1;
+    int nAutoClose = -1;
+};
+bool operator==(const Options& a, const Options& b);
+std::ostream& operator<<(std::ostream& os, const Options& options);
+
+// A registry value as it was, so that it can be put back.
+struct SavedValue
+{
+    SavedValue(HKEY hRoot_, std::string key_, std::string name_) : hRoot(hRoot_), key(key_), name(name_) {}
+    HKEY hRoot;
+    std::string key;
+    std::string name;
+    bool bExists = false;
+    DWORD dwType = 0;
+    std::string data;
+    void Save();
+    void Restore() const;
+};
+
+typedef std::vector<std::pair<std::string, std::string>> PendingPairs;
+
+class MainDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the dialog and waits until its start-up load has run or shows its question.
+    void StartDialog();
+    // Waits for the dialog to end by itself; its modal result, or -2 when it is still running.
+    INT_PTR WaitForEnd();
+    // Ends the dialog whatever it shows, answering No (or OK) to every box.
+    void ForceEnd();
+
+    HWND Control(int nId) const { return GetDlgItem(m_hDlg, nId); }
+    DWORD UiThreadId() const { return m_ui->Id(); }
+    gui::UiThread& Ui() { return *m_ui; }
+    // Runs fn on the UI thread with the dialog object.
+    void OnDialog(const std::function<void(CMainDlg&)>& fn);
+
+    // The next box that appears, read.
+    HWND NextBox(gui::BoxInfo& info);
+    // Waits for a box, checks its text and that it is a Yes/No question, and answers it.
+    void AnswerQuestion(const std::string& expectedText, int nButton);
+    // Waits for a box with an OK button, checks its text and icon, and closes it.
+    void AcknowledgeMessage(const std::string& expectedText, const char* pszIcon);
+    // Lets every posted message be handled, then expects no box at all.
+    void ExpectNoMessageBox();
+    // Moves the keyboard focus to a control of the dialog and waits until it is there.
+    void Focus(HWND hControl);
+    // Waits until an accelerator's command has reached the dialog and its handler has returned; any other
+    // dialog that the handler opens meanwhile is cancelled.
+    bool WaitForAcceleratorCommand(UINT nId);
+
+    // Pairs of the system's pending list, written in the system's own form; an empty target is a delete.
+    static void WritePending(const PendingPairs& pairs);
+    static std::string PendingData(const PendingPairs& pairs);
+
+    static void WriteOptions(const Options& options);
+    static Options ReadOptions();
+    // The log that Apply writes for this test program.
+    static std::string LogPath();
+
+    // Makes the protection service report exactly these paths as protected.
+    static void SetProtected(const std::vector<std::string>& paths);
+
+    HWND m_hDlg = nullptr;
+    HWND m_hList = nullptr;
+    CMainDlg* m_pDlg = nullptr;  // touched on the UI thread only
+
+private:
+    std::unique_ptr<CWinApp> m_app;
+    std::unique_ptr<gui::UiThread> m_ui;
+    std::vector<SavedValue> m_saved;
+    bool m_bSettingsKeyExisted = false;
+};
+
+// The texts of the program's string table as this source spells them, in the ANSI code page.
+std::string Text(const char* pszUtf8);
+std::string FileName(const std::string& path);
+} // namespace guitest

@@ -1,0 +1,113 @@
+// Yes to the restart question, in trivalen.exe itself: a restart ends every Wine process that has a window,
+// so this program drives the dialog of another process and has no window of its own.
+#include "tests/support/GuiDriver.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+const char kOptionsKey[] = "Software\\Maruk\\Trivalen\\Options";
+const int kFileList = 1000;
+
+struct Saved
+{
+    HKEY hRoot;
+    const char* pszKey;
+    const char* pszName;
+    bool bExists;
+    DWORD dwType;
+    std::string data;
+};
+
+class RestartTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (Saved& value : m_saved)
+            value.bExists = ts::ReadValue(value.hRoot, value.pszKey, value.pszName, value.data, &value.dwType);
+        ts::ClearPendingValues();
+    }
+
+    void TearDown() override
+    {
+        if (m_pi.hProcess != nullptr)
+        {
+            TerminateProcess(m_pi.hProcess, 1);
+            CloseHandle(m_pi.hProcess);
+        }
+        for (const Saved& value : m_saved)
+        {
+            if (value.bExists)
+                ts::WriteValue(value.hRoot, value.pszKey, value.pszName, value.dwType, value.data);
+            else
+                ts::DeleteValue(value.hRoot, value.pszKey, value.pszName);
+        }
+    }
+
+    void StartTrivalen()
+    {
+        STARTUPINFOA si = {};
+        si.cb = sizeof(si);
+        std::string cmd = ts::Quote(ts::TrivalenExe());
+        ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi));
+        CloseHandle(m_pi.hThread);
+    }
+
+    void Answer(const char* pszUtf8, int nButton)
+    {
+        HWND hBox = ts::FindMessageBox(m_pi.dwProcessId, 30000);
+        ASSERT_NE(hBox, nullptr) << "no box: " << pszUtf8;
+        EXPECT_EQ(ts::GetMessageBoxText(hBox), ts::Ansi(pszUtf8));
+        ts::PressButton(hBox, nButton);
+        ASSERT_TRUE(gui::WaitFor([&] { return !IsWindow(hBox); }));
+    }
+
+    PROCESS_INFORMATION m_pi = {};
+    std::vector<Saved> m_saved = {
+        {HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations", false, 0, {}},
+        {HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations.Backup", false, 0, {}},
+        {HKEY_CURRENT_USER, kOptionsKey, "ShowPath", false, 0, {}},
+        {HKEY_CURRENT_USER, kOptionsKey, "Downgrade", false, 0, {}},
+        {HKEY_CURRENT_USER, kOptionsKey, "AutoClose", false, 0, {}},
+    };
+};
+
+TEST_F(RestartTest, YesRestartsAndTheRestartReplacesTheHeldFile)
+{
+    if (GetEnvironmentVariableA("DISPLAY", nullptr, 0) == 0)
+        GTEST_SKIP() << "Wine ends programs at a restart through their windows, which need a display";
+    ts::TempFolder folder;
+    std::string source = folder / "update.txt", target = folder / "held.txt";
+    ts::WriteFile(source, "new");
+    ts::WriteFile(target, "old");
+    // With a window, so that the restart ends the holder before it carries out the replace.
+    ts::HeldFile held(target, true);
+    ASSERT_TRUE(held.IsHeld());
+    std::string pending = "\\??\\" + source + '\0' + "!\\??\\" + target + '\0' + '\0';
+    ts::WriteValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ, pending);
+
+    StartTrivalen();
+    HWND hDlg = gui::WaitForProcessDialog(m_pi.dwProcessId, kFileList, 30000);
+    ASSERT_NE(hDlg, nullptr) << "trivalen.exe shows no main dialog";
+    Answer("一些文件已被标记为延迟重命名或从系统中取消更正。你确定要从系统列表中移除它们吗？", IDNO);
+    HWND hApply = GetDlgItem(hDlg, IDOK);
+    ASSERT_TRUE(gui::WaitFor([&] { return IsWindowEnabled(hApply) != FALSE; }));
+    gui::Click(hApply);
+    // Nothing succeeded or failed, so the restart question comes alone.
+    Answer("系统需要重新启动来完成操作。你想现在重新启动吗？", IDYES);
+
+    EXPECT_EQ(WaitForSingleObject(m_pi.hProcess, 60000), WAIT_OBJECT_0) << "the restart did not end trivalen.exe";
+    // The restart runs on after trivalen.exe has gone: the move first, then the list is deleted.
+    EXPECT_TRUE(gui::WaitFor(
+        [&] { return !ts::Exists(source) && ts::ReadFile(target) == "new" && ts::ReadPendingPairs().empty(); },
+        60000));
+    EXPECT_FALSE(ts::Exists(source));
+    EXPECT_EQ(ts::ReadFile(target), "new");
+    EXPECT_TRUE(ts::ReadPendingPairs().empty());
+}
+} // namespace

@@ -1,0 +1,134 @@
+// The main dialog's start-up: the system's pending operations, question 14, and the three options.
+#include "tests/gui/MainDlgFixture.h"
+
+#include "engine/PendingRegistry.h"
+#include "resource.h"
+
+using guitest::Options;
+using guitest::Text;
+using gui::Row;
+
+namespace
+{
+const char kPendingQuestion[] =
+    "一些文件已被标记为延迟重命名或从系统中取消更正。你确定要从系统列表中移除它们吗？";
+
+struct StartupTest : guitest::MainDlgTest
+{
+    bool PendingLoaded()
+    {
+        int nLoaded = -1;
+        OnDialog([&](CMainDlg& dlg) { nLoaded = dlg.m_bPendingLoaded; });
+        return nLoaded == 1;
+    }
+};
+
+TEST_F(StartupTest, NoPendingOperationsAskNothingAndLeaveApplyDisabled)
+{
+    StartDialog();
+    ExpectNoMessageBox();
+    EXPECT_EQ(gui::ItemCount(m_hList), 0);
+    EXPECT_FALSE(gui::IsEnabled(Control(IDOK)));
+    EXPECT_TRUE(gui::IsEnabled(Control(IDC_ADD)));
+    EXPECT_TRUE(gui::IsEnabled(Control(IDCANCEL)));
+    EXPECT_FALSE(PendingLoaded());
+
+    // With no rows, Close closes without its question.
+    gui::Click(Control(IDCANCEL));
+    EXPECT_EQ(WaitForEnd(), IDCANCEL);
+}
+
+TEST_F(StartupTest, PendingOperationsAreListedInTheSystemsOrderAndQuestion14DecidesTheirFate)
+{
+    for (int nAnswer : {IDNO, IDYES})
+    {
+        SCOPED_TRACE(nAnswer == IDYES ? "answered Yes" : "answered No");
+        ts::TempFolder folder;
+        ts::MakeFolder(folder / "other");
+        for (const char* pszName : {"zeta.tmp", "app.dll", "old.txt", "alpha.txt"})
+            ts::WriteFile(folder / pszName, pszName);
+        // Pairs in an order no sorting gives; the one whose source has gone makes no row.
+        guitest::PendingPairs pairs = {{folder / "zeta.tmp", folder / "app.dll"},
+                                       {folder / "old.txt", ""},
+                                       {folder / "gone.txt", folder / "other\\gone.txt"},
+                                       {folder / "alpha.txt", folder / "other\\alpha.txt"}};
+        WritePending(pairs);
+        std::string original = PendingData(pairs);
+
+        StartDialog();
+        AnswerQuestion(Text(kPendingQuestion), nAnswer);
+        ExpectNoMessageBox();
+
+        std::vector<Row> expected = {{"zeta.tmp", folder / "app.dll", 0, 0, false},
+                                     {"old.txt", Text("<无>"), 0, 0, false},
+                                     {"alpha.txt", folder / "other\\alpha.txt", 0, 0, false}};
+        EXPECT_EQ(gui::ReadRows(m_hList), expected);
+        EXPECT_TRUE(gui::IsEnabled(Control(IDOK)));
+        EXPECT_TRUE(PendingLoaded());
+
+        std::string value, backup;
+        bool bValue = ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, value);
+        bool bBackup = ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingBackupValue, backup);
+        if (nAnswer == IDYES)
+        {
+            EXPECT_FALSE(bValue);
+            EXPECT_TRUE(bBackup);
+            EXPECT_EQ(backup, original);
+        }
+        else
+        {
+            EXPECT_TRUE(bValue);
+            EXPECT_EQ(value, original);
+            EXPECT_FALSE(bBackup);
+        }
+        // Nothing on disk moves before Apply.
+        EXPECT_EQ(ts::ReadFile(folder / "app.dll"), "app.dll");
+        EXPECT_TRUE(ts::Exists(folder / "old.txt"));
+        ForceEnd();
+        ts::ClearPendingValues();
+    }
+}
+
+TEST_F(StartupTest, OptionsAreReadAtStartAndWrittenBackAtDestroy)
+{
+    // One option at a time, so that a value read into the wrong box shows.
+    for (const Options& stored : {Options{1, 0, 0}, Options{0, 1, 0}, Options{0, 0, 1}})
+    {
+        SCOPED_TRACE(testing::PrintToString(stored));
+        WriteOptions(stored);
+        StartDialog();
+        EXPECT_EQ(gui::IsChecked(Control(IDC_SHOWPATH)), stored.nShowPath == 1);
+        EXPECT_EQ(gui::IsChecked(Control(IDC_DOWNGRADE)), stored.nDowngrade == 1);
+        EXPECT_EQ(gui::IsChecked(Control(IDC_AUTOCLOSE)), stored.nAutoClose == 1);
+        // Overwritten now, so that only the dialog's own writing can bring the values back.
+        WriteOptions(Options{7, 7, 7});
+        gui::Click(Control(IDCANCEL));
+        EXPECT_EQ(WaitForEnd(), IDCANCEL);
+        EXPECT_EQ(ReadOptions(), stored);
+        ForceEnd();
+    }
+
+    // Absent values read as 0; each box clicked stores its new state, and the next start shows it.
+    WriteOptions(Options());
+    StartDialog();
+    for (int nId : {IDC_SHOWPATH, IDC_DOWNGRADE, IDC_AUTOCLOSE})
+    {
+        EXPECT_FALSE(gui::IsChecked(Control(nId)));
+        gui::Click(Control(nId));
+    }
+    ASSERT_TRUE(Ui().Sync());
+    gui::Click(Control(IDCANCEL));
+    EXPECT_EQ(WaitForEnd(), IDCANCEL);
+    EXPECT_EQ(ReadOptions(), (Options{1, 1, 1}));
+    ForceEnd();
+
+    StartDialog();
+    for (int nId : {IDC_SHOWPATH, IDC_DOWNGRADE, IDC_AUTOCLOSE})
+        EXPECT_TRUE(gui::IsChecked(Control(nId)));
+    gui::Click(Control(IDC_DOWNGRADE));
+    ASSERT_TRUE(Ui().Sync());
+    gui::Click(Control(IDCANCEL));
+    EXPECT_EQ(WaitForEnd(), IDCANCEL);
+    EXPECT_EQ(ReadOptions(), (Options{1, 0, 1}));
+}
+} // namespace
