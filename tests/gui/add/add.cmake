@@ -1,0 +1,18 @@
+# Adding and editing entries in the real main dialog, with the system's choosers replaced at their seams
+# except where a test drives the system's own dialog.
+add_library(gui_add_support STATIC gui/add/AddSupport.cpp)
+target_link_libraries(gui_add_support PUBLIC gui_maindlg_fixture shell32 comdlg32)
+
+# The main dialog loads the system's pending list at start-up and writes the options when it goes.
+trivalen_add_test(gui_add
+    SOURCES gui/add/FileDialogTest.cpp gui/add/AddCommandsTest.cpp gui/add/EditDialogsTest.cpp
+            gui/add/SystemDialogsTest.cpp
+    LIBS gui_add_support comctl32
+    LOCKS "pending;settings" PROPERTIES TIMEOUT 900)
+
+# Its main registers its name in the prefix as a Windows 98 program and starts itself again on the 9x line,
+# where the dialog reads WININIT.INI at start-up.
+trivalen_add_test(gui_add_win98 OWN_MAIN
+    SOURCES gui/add/Win98Test.cpp
+    LIBS gui_add_support
+    LOCKS "pending;settings;wininit" PROPERTIES TIMEOUT 300)
