@@ -1,0 +1,84 @@
+// Starts trivalen.exe, opens its About box from the main dialog and reports where the box stands, so that a
+// script can take the picture; then waits for trivalen.exe, which the script ends with the Wine session.
+// Usage: about_shot_driver.exe <trivalen.exe> <rectangle file>
+#include "resource.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+struct Find
+{
+    DWORD dwProcessId;
+    const wchar_t* pszCaption;
+    HWND hWnd;
+};
+
+BOOL CALLBACK FindProc(HWND hWnd, LPARAM lParam)
+{
+    Find* pFind = reinterpret_cast<Find*>(lParam);
+    DWORD dwProcessId = 0;
+    GetWindowThreadProcessId(hWnd, &dwProcessId);
+    wchar_t szCaption[64] = L"";
+    GetWindowTextW(hWnd, szCaption, 64);
+    if (dwProcessId != pFind->dwProcessId || !IsWindowVisible(hWnd) || lstrcmpW(szCaption, pFind->pszCaption) != 0)
+        return TRUE;
+    pFind->hWnd = hWnd;
+    return FALSE;
+}
+
+HWND WaitForWindow(DWORD dwProcessId, const wchar_t* pszCaption)
+{
+    for (int i = 0; i < 1500; ++i)
+    {
+        Find find = {dwProcessId, pszCaption, nullptr};
+        EnumWindows(FindProc, reinterpret_cast<LPARAM>(&find));
+        if (find.hWnd != nullptr)
+            return find.hWnd;
+        Sleep(20);
+    }
+    return nullptr;
+}
+} // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    if (__argc < 3)
+        return 2;
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    std::string cmd = std::string("\"") + __argv[1] + "\"";
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return 3;
+    CloseHandle(pi.hThread);
+
+    int nResult = 4;
+    HWND hMain = WaitForWindow(pi.dwProcessId, L"Trivalen");
+    if (hMain != nullptr)
+    {
+        PostMessageA(hMain, WM_COMMAND, MAKEWPARAM(IDC_ABOUT, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(hMain, IDC_ABOUT)));
+        // "关于 Trivalen..."
+        HWND hAbout = WaitForWindow(pi.dwProcessId, L"\x5173\x4E8E Trivalen...");
+        if (hAbout != nullptr)
+        {
+            RedrawWindow(hAbout, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            RECT rect;
+            GetWindowRect(hAbout, &rect);
+            FILE* pFile = fopen(__argv[2], "w");
+            if (pFile != nullptr)
+            {
+                fprintf(pFile, "%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+                fclose(pFile);
+            }
+            nResult = 0;
+        }
+    }
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hProcess);
+    return nResult;
+}
