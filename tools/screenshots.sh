@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders the main window inside a Wine virtual desktop into docs/screenshots/: usage screenshots.sh <build folder>
+# Renders the main window and the dialogs inside a Wine virtual desktop into docs/screenshots/: usage screenshots.sh <build folder>
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 root=$(dirname "$here")
@@ -41,3 +41,6 @@ shoot() {
 
 shoot empty "$root/docs/screenshots/main-empty.png"
 shoot rows "$root/docs/screenshots/main-rows.png"
+shoot update "$root/docs/screenshots/update.png"
+shoot rename "$root/docs/screenshots/rename.png"
+shoot processes "$root/docs/screenshots/processes.png"

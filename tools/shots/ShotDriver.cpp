@@ -1,10 +1,13 @@
 // Shows the main window for a screenshot: empty, or with rows of every picture and overlay.
-// Usage: shot_driver.exe empty|rows <rectangle file>
+// Usage: shot_driver.exe empty|rows|update|rename|processes <rectangle file>
 // The dialog's screen rectangle goes to the file once the window is ready, so the script can crop to it.
 #include "engine/FileEntry.h"
 #include "framework/App.h"
 #include "resource.h"
+#include "process/ProcessDlg.h"
 #include "ui/MainDlg.h"
+#include "ui/RenameDlg.h"
+#include "ui/UpdateDlg.h"
 
 #include <commctrl.h>
 #include <ole2.h>
@@ -32,6 +35,18 @@ const Row kRows[] = {
     {"C:\\demo\\docs", "C:\\demo\\archive\\docs", statusNone},
     {"C:\\demo\\readme.txt", "C:\\demo\\readme.old", statusNone},
 };
+
+void WriteRect(HWND hWnd, const std::string& file)
+{
+    RECT rect;
+    GetWindowRect(hWnd, &rect);
+    FILE* pFile = fopen(file.c_str(), "w");
+    if (pFile != nullptr)
+    {
+        fprintf(pFile, "%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        fclose(pFile);
+    }
+}
 
 class CShotApp : public CWinApp
 {
@@ -76,14 +91,31 @@ private:
             UpdateApplyButton();
         }
         RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        RECT rect;
-        GetWindowRect(&rect);
-        FILE* pFile = fopen(m_strRectFile.c_str(), "w");
-        if (pFile != nullptr)
-        {
-            fprintf(pFile, "%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-            fclose(pFile);
-        }
+        WriteRect(m_hWnd, m_strRectFile);
+    }
+};
+
+// One of the smaller dialogs, reporting where it stands once it shows.
+template <typename TDialog> class CShot : public TDialog
+{
+public:
+    std::string m_strRectFile;
+
+    BOOL OnInitDialog() override
+    {
+        BOOL bResult = TDialog::OnInitDialog();
+        this->PostMessage(WM_APP + 2);
+        return bResult;
+    }
+
+protected:
+    BOOL OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
+    {
+        if (uMsg != WM_APP + 2)
+            return TDialog::OnMessage(uMsg, wParam, lParam, pResult);
+        RedrawWindow(this->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        WriteRect(this->m_hWnd, m_strRectFile);
+        return TRUE;
     }
 };
 
@@ -106,6 +138,38 @@ BOOL CShotApp::InitInstance()
     InitCommonControlsEx(&controls);
     if (__argc < 3)
         return FALSE;
+    std::string mode = __argv[1];
+    if (mode == "update")
+    {
+        MakeDemoFiles();
+        CShot<CUpdateDlg> dlg;
+        dlg.m_strRectFile = __argv[2];
+        dlg.m_strSource = "C:\\demo\\app.dll";
+        dlg.m_strTarget = "C:\\demo\\prog\\app.dll";
+        dlg.DoModal();
+        return FALSE;
+    }
+    if (mode == "rename")
+    {
+        MakeDemoFiles();
+        CShot<CRenameDlg> dlg;
+        dlg.m_strRectFile = __argv[2];
+        dlg.m_strSourcePath = "C:\\demo\\readme.txt";
+        dlg.m_strTargetPath = "C:\\demo\\readme.old";
+        dlg.DoModal();
+        return FALSE;
+    }
+    if (mode == "processes")
+    {
+        // This very program has the library loaded, so at least its own row shows.
+        char szPath[MAX_PATH];
+        GetModuleFileNameA(GetModuleHandleA("comctl32.dll"), szPath, MAX_PATH);
+        CShot<CProcessDlg> dlg;
+        dlg.m_strRectFile = __argv[2];
+        dlg.m_strPath = szPath;
+        dlg.DoModal();
+        return FALSE;
+    }
     CShotDlg dlg;
     dlg.m_bRows = strcmp(__argv[1], "rows") == 0;
     dlg.m_strRectFile = __argv[2];
