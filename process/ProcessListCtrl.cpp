@@ -163,7 +163,9 @@ void CProcessListCtrl::EndProcess(int nItem)
     }
 
     DWORD dwError = 0;
-    switch (MsgWaitForMultipleObjects(1, &hProcess, FALSE, kCloseWaitMs, 0))
+    // Not MsgWaitForMultipleObjects: under Wine it also returns WAIT_OBJECT_0 + 1, even with no wake mask, as
+    // soon as the window system has events for this thread, which says nothing about the process.
+    switch (WaitForSingleObject(hProcess, kCloseWaitMs))
     {
     case WAIT_OBJECT_0:
         break;

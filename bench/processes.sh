@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Benchmark of the process dialog's listing under Wine: usage processes.sh <build folder>
+#   FindProcesses on a real process list while BENCH_HELPERS (default 100) helper processes have the DLL loaded,
+#   against the bare psapi walk over every module path of every process; BENCH_RUNS (default 5) runs of each,
+#   median reported. Goal: the listing within 1.2 times the walk.
+#   A prefix, server and Xvfb of its own: the list is a real window, and a server whose desktop was started
+#   without a display (as run.sh's window-less runs start it) makes no window at all.
+set -euo pipefail
+here=$(dirname "$(realpath "$0")")
+root=$(dirname "$here")
+build=${1:-build}
+. "$root/tools/wine-env.sh"
+export WINEPREFIX="$build/bench-proc-wineprefix"
+runs=${BENCH_RUNS:-5}
+helpers=${BENCH_HELPERS:-100}
+find_exe="$build/bench/bench_find_processes.exe"
+walk_exe="$build/bench/bench_psapi_walk.exe"
+loader="$build/tests/bin/proc_nowindow.exe"
+dll="$build/tests/bin/proc_module.dll"
+work="$WINEPREFIX/drive_c/bench-procs"
+win_work='C:\bench-procs'
+win_dll="$win_work\\bench module.dll"
+
+for f in "$find_exe" "$walk_exe" "$loader" "$dll"; do
+    [ -f "$f" ] || { echo "missing $f: run make build" >&2; exit 1; }
+done
+"$root/tools/prefix.sh" "$WINEPREFIX"
+
+spawner=
+xvfb_pid=
+cleanup() {
+    if [ -n "$spawner" ]; then
+        touch "$work/stop"
+        wait "$spawner" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+    stop_wineserver
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+start_xvfb
+start_wineserver
+start_desktop
+
+rm -rf "$work"
+mkdir -p "$work"
+cp "$dll" "$work/bench module.dll"
+cp "$loader" "$work/bench_loader.exe"
+
+median() {
+    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
+# The spawner keeps the helpers' handles and ends them when the stop file appears.
+wine "$find_exe" spawn "$helpers" "$win_work\\bench_loader.exe" "$win_dll" "$win_work" >/dev/null 2>"$work/spawn.err" </dev/null &
+spawner=$!
+for i in $(seq 3000); do
+    [ -f "$work/ready" ] && break
+    kill -0 "$spawner" 2>/dev/null || break
+    sleep 0.1
+done
+[ -f "$work/ready" ] || { echo "FAIL: the $helpers helpers did not get ready: $(cat "$work/spawn.err")"; exit 1; }
+
+find_us=() walk_us=()
+for n in $(seq "$runs"); do
+    wine "$find_exe" find "$win_dll" >"$work/find.txt" 2>&1 </dev/null || { echo "FAIL: find: $(cat "$work/find.txt")"; exit 1; }
+    read -r rows us <"$work/find.txt"
+    [ "$rows" = "$helpers" ] || { echo "FAIL: FindProcesses listed $rows rows for $helpers helpers"; exit 1; }
+    find_us+=("$us")
+    wine "$walk_exe" >"$work/walk.txt" 2>&1 </dev/null || { echo "FAIL: walk: $(cat "$work/walk.txt")"; exit 1; }
+    read -r processes paths us <"$work/walk.txt"
+    walk_us+=("$us")
+done
+m_find=$(median "${find_us[@]}")
+m_walk=$(median "${walk_us[@]}")
+ms() { printf '%s' "$*" | awk '{ for (i = 1; i <= NF; i++) printf "%s%.0f", (i > 1 ? " " : ""), $i / 1000 }'; }
+echo "processes     FindProcesses $(ms "$m_find") ms  [$(ms "${find_us[*]}")]  ($rows rows)"
+echo "processes     psapi walk    $(ms "$m_walk") ms  [$(ms "${walk_us[*]}")]  ($processes processes, $paths module paths)"
+ratio=$(awk -v a="$m_find" -v b="$m_walk" 'BEGIN { printf "%.2f", a / b }')
+goal=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.2) ? "goal met" : "over the goal" }')
+echo "summary: FindProcesses/psapi walk = $ratio with $helpers helpers (goal 1.20: $goal)"

@@ -1,0 +1,103 @@
+#pragma once
+
+// The real process dialog on a UI thread of this test program, and real helper processes that load a test
+// DLL for it to find.
+#include "tests/support/GuiDriver.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace proctest
+{
+// Listing the processes reads every process's module list through the wine server, which takes seconds, and
+// slows down every process that starts meanwhile, while other tests list or start processes too.
+const DWORD kListingMs = 60000;
+
+// One helper program (tests/helpers/process) that has loaded a DLL; ended when the object goes if it still runs.
+class Loader
+{
+public:
+    // exe: the file name of one of the helpers beside the tests.
+    Loader(const std::string& exe, const std::string& dll);
+    ~Loader();
+    Loader(const Loader&) = delete;
+    Loader& operator=(const Loader&) = delete;
+
+    bool IsReady() const { return m_dwId != 0; }
+    DWORD Id() const { return m_dwId; }
+    // As the helper itself reported them: "%lu" and "0x%08X".
+    const std::string& IdText() const { return m_idText; }
+    const std::string& Base() const { return m_base; }
+    const std::string& ExeName() const { return m_exeName; }
+    bool IsRunning() const;
+    // Waits for the helper to end by itself; its exit code, or ~0u when it still runs.
+    DWORD WaitForExit(DWORD dwTimeoutMs);
+    void End();
+
+private:
+    HANDLE m_hProcess = nullptr;
+    DWORD m_dwId = 0;
+    std::string m_idText;
+    std::string m_base;
+    std::string m_exeName;
+};
+
+// A row of the process list as the user sees it, with the id that the row keeps as its item data.
+struct Row
+{
+    std::string name;
+    std::string id;
+    std::string address;
+    LPARAM lData = 0;
+    int nOverlay = 0;
+    bool bSelected = false;
+};
+bool operator==(const Row& a, const Row& b);
+std::ostream& operator<<(std::ostream& os, const Row& row);
+std::vector<Row> ReadRows(HWND hList);
+// The row that the list must show for a helper: its executable's name, id and base, nothing selected or marked.
+Row RowOf(const Loader& loader);
+// The rows of these helpers in the order in which the system lists their processes, by a walk of our own.
+std::vector<Row> RowsInSystemOrder(const std::vector<const Loader*>& loaders);
+
+// The test DLL copied under a new name into a folder, so that every test has a path of its own.
+std::string CopyModule(const ts::TempFolder& folder, const std::string& name);
+
+class ProcessDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs CProcessDlg for the path and waits until it shows; before runs first on the UI thread.
+    void Open(const std::string& path, const std::function<void()>& before = {});
+    // Presses Close and waits for the dialog to end.
+    void Close();
+    // Ends the dialog whatever it shows.
+    void ForceEnd();
+
+    HWND Control(int nId) const { return GetDlgItem(m_hDlg, nId); }
+    DWORD UiThreadId() const { return m_ui->Id(); }
+    gui::UiThread& Ui() { return *m_ui; }
+    // Presses a button and returns once its command has been handled.
+    void Press(int nId);
+    void ExpectNoMessageBox();
+
+    HWND m_hDlg = nullptr;
+    HWND m_hList = nullptr;
+
+private:
+    std::unique_ptr<gui::UiThread> m_ui;
+};
+
+// The program's texts as this source spells them, in the ANSI code page.
+std::string Text(const char* pszUtf8);
+// The system's text for an error, without its line ends, read here independently of the program.
+std::string SystemErrorText(DWORD dwError);
+} // namespace proctest

@@ -1,0 +1,263 @@
+// The process dialog's listing, caption, Refresh, End process button and empty-list notice, with real helper
+// processes that have loaded a test DLL.
+#include "tests/gui/process/ProcessFixture.h"
+
+#include "process/Psapi.h"
+#include "resource.h"
+
+#include <cctype>
+#include <cstring>
+
+using proctest::Loader;
+using proctest::ProcessDlgTest;
+using proctest::Row;
+using proctest::Text;
+
+namespace
+{
+std::string SwapAsciiCase(const std::string& path)
+{
+    std::string swapped = path;
+    for (char& c : swapped)
+    {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x80 && isalpha(u))
+            c = static_cast<char>(islower(u) ? toupper(u) : tolower(u));
+    }
+    return swapped;
+}
+
+// Where the notice goes: the list's window rectangle in its client coordinates, from 10 pixels below the header.
+RECT NoticeRect(HWND hList)
+{
+    RECT rect;
+    GetWindowRect(hList, &rect);
+    MapWindowPoints(nullptr, hList, reinterpret_cast<POINT*>(&rect), 2);
+    RECT rcHeader = {};
+    HWND hHeader = reinterpret_cast<HWND>(SendMessageA(hList, LVM_GETHEADER, 0, 0));
+    EXPECT_TRUE(hHeader != nullptr && SendMessageA(hHeader, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&rcHeader)));
+    rect.top += rcHeader.bottom + 10;
+    return rect;
+}
+
+// The list's client area as it must look from the notice's top down: the text, centred and word-wrapped, in the
+// stock variable-pitch font and the window colours, drawn here on a bitmap of our own.
+gui::Capture RenderNotice(HWND hList, const std::string& text)
+{
+    RECT rcClient;
+    GetClientRect(hList, &rcClient);
+    gui::Capture image;
+    image.nWidth = rcClient.right;
+    image.nHeight = rcClient.bottom;
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
+    bmi.bmiHeader.biWidth = image.nWidth;
+    bmi.bmiHeader.biHeight = -image.nHeight;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    void* pBits = nullptr;
+    HDC hDC = CreateCompatibleDC(nullptr);
+    HBITMAP hBitmap = CreateDIBSection(hDC, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    HGDIOBJ hOldBitmap = SelectObject(hDC, hBitmap);
+    HBRUSH hBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+    FillRect(hDC, &rcClient, hBrush);
+    SetTextColor(hDC, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(hDC, GetSysColor(COLOR_WINDOW));
+    HGDIOBJ hOldFont = SelectObject(hDC, GetStockObject(ANSI_VAR_FONT));
+    RECT rect = NoticeRect(hList);
+    DrawTextA(hDC, text.c_str(), -1, &rect, DT_CENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
+    GdiFlush();
+    const DWORD* pPixels = static_cast<const DWORD*>(pBits);
+    for (int i = 0; i < image.nWidth * image.nHeight; ++i)
+        image.pixels.push_back(RGB((pPixels[i] >> 16) & 0xFF, (pPixels[i] >> 8) & 0xFF, pPixels[i] & 0xFF));
+    SelectObject(hDC, hOldFont);
+    SelectObject(hDC, hOldBitmap);
+    DeleteObject(hBitmap);
+    DeleteObject(hBrush);
+    DeleteDC(hDC);
+    return image;
+}
+
+// Pixels that differ between the two images from row nTop down.
+int DifferentPixels(const gui::Capture& a, const gui::Capture& b, int nTop)
+{
+    if (a.nWidth != b.nWidth || a.nHeight != b.nHeight)
+        return -1;
+    int nDifferent = 0;
+    for (int y = nTop < 0 ? 0 : nTop; y < a.nHeight; ++y)
+    {
+        for (int x = 0; x < a.nWidth; ++x)
+            nDifferent += a.At(x, y) != b.At(x, y);
+    }
+    return nDifferent;
+}
+
+int TextPixels(const gui::Capture& image)
+{
+    int nText = 0;
+    for (COLORREF cr : image.pixels)
+        nText += cr != GetSysColor(COLOR_WINDOW);
+    return nText;
+}
+
+// The list shows exactly this notice and nothing else from the notice's top down.
+void ExpectNotice(HWND hList, const std::string& text, const std::string& otherText)
+{
+    gui::Capture expected = RenderNotice(hList, text);
+    int nTop = NoticeRect(hList).top;
+    // Both texts leave marks of their own, so a blank list or the other notice cannot pass.
+    ASSERT_GT(TextPixels(expected), 30);
+    ASSERT_GT(DifferentPixels(expected, RenderNotice(hList, otherText), nTop), 30);
+    EXPECT_EQ(DifferentPixels(gui::CaptureClient(hList), expected, nTop), 0);
+}
+} // namespace
+
+TEST_F(ProcessDlgTest, OneRowPerProcessThatLoadedThePathInTheSystemsOrderAlsoInOtherLetterCaseButNotInShortForm)
+{
+    ts::TempFolder folder;
+    std::string dll = proctest::CopyModule(folder, "Process Module.dll");
+    ts::MakeFolder(folder / "other");
+    std::string sameName = proctest::CopyModule(folder, "other\\Process Module.dll");
+    // Started in an order that their names do not sort into; one loads a file of the same name elsewhere.
+    Loader stubborn("proc_stubborn.exe", dll);
+    Loader nowindow("proc_nowindow.exe", dll);
+    Loader elsewhere("proc_window.exe", sameName);
+    Loader window("proc_window.exe", dll);
+    ASSERT_TRUE(stubborn.IsReady() && nowindow.IsReady() && elsewhere.IsReady() && window.IsReady());
+    std::vector<Row> expected = proctest::RowsInSystemOrder({&stubborn, &nowindow, &window});
+
+    char szShort[MAX_PATH] = "";
+    ASSERT_NE(GetShortPathNameA(dll.c_str(), szShort, MAX_PATH), 0u);
+    ASSERT_NE(_stricmp(szShort, dll.c_str()), 0) << "the short form is spelt like the long one";
+    const struct
+    {
+        const char* pszWhat;
+        std::string path;
+        bool bFound;
+    } cases[] = {
+        {"as loaded", dll, true},
+        {"other letter case", SwapAsciiCase(dll), true},
+        {"short form", szShort, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.pszWhat) + ": " + c.path);
+        Open(c.path);
+        EXPECT_EQ(proctest::ReadRows(m_hList), c.bFound ? expected : std::vector<Row>());
+        ExpectNoMessageBox();
+        Close();
+    }
+}
+
+TEST_F(ProcessDlgTest, EmptyListPaintsNoProcessFoundOrTheMissingLibraryBelowItsHeader)
+{
+    const std::string noProcess = Text("没有发现进程。");
+    const std::string noLibrary = Text("必须的 psapi.dll 库丢失。");
+    ts::TempFolder folder;
+    std::string unused = proctest::CopyModule(folder, "unused.dll");
+    std::string loaded = proctest::CopyModule(folder, "loaded.dll");
+    Loader loader("proc_nowindow.exe", loaded);
+    ASSERT_TRUE(loader.IsReady());
+
+    {
+        SCOPED_TRACE("a file that no process has loaded");
+        Open(unused);
+        ASSERT_EQ(gui::ItemCount(m_hList), 0);
+        ExpectNotice(m_hList, noProcess, noLibrary);
+        Close();
+    }
+    {
+        SCOPED_TRACE("psapi.dll cannot be loaded");
+        std::string missing = folder / "missing\\psapi.dll";
+        Open(loaded, [missing] { CPsapi::SetLibraryPathForTest(missing.c_str()); });
+        EXPECT_EQ(gui::ItemCount(m_hList), 0) << "listed without the library";
+        ExpectNotice(m_hList, noLibrary, noProcess);
+        Press(IDC_REFRESH);
+        EXPECT_EQ(gui::ItemCount(m_hList), 0) << "listed on Refresh without the library";
+        ExpectNotice(m_hList, noLibrary, noProcess);
+        EXPECT_FALSE(gui::IsEnabled(Control(IDC_END_PROCESS)));
+        ExpectNoMessageBox();
+        Close();
+    }
+}
+
+TEST_F(ProcessDlgTest, CaptionShowsTheFileNameUnchangedEvenWithPercentSigns)
+{
+    ts::TempFolder folder;
+    for (const char* pszName : {"50%d.dll", "%s%n 100%.dll"})
+    {
+        SCOPED_TRACE(pszName);
+        Open(proctest::CopyModule(folder, pszName));
+        char szCaption[MAX_PATH] = "";
+        GetWindowTextA(m_hDlg, szCaption, sizeof(szCaption));
+        EXPECT_EQ(szCaption, Text("使用中的进程 ") + pszName);
+        Close();
+    }
+}
+
+TEST_F(ProcessDlgTest, RefreshListsAgainWhileTheFileExistsAndKeepsTheRowsOnceItIsDeleted)
+{
+    ts::TempFolder folder;
+    std::string dll = proctest::CopyModule(folder, "refresh.dll");
+    Loader first("proc_nowindow.exe", dll);
+    Loader second("proc_window.exe", dll);
+    ASSERT_TRUE(first.IsReady() && second.IsReady());
+    Open(dll);
+    ASSERT_EQ(proctest::ReadRows(m_hList), proctest::RowsInSystemOrder({&first, &second}));
+
+    second.End();
+    Press(IDC_REFRESH);
+    std::vector<Row> remaining = {proctest::RowOf(first)};
+    EXPECT_EQ(proctest::ReadRows(m_hList), remaining) << "Refresh did not list again";
+
+    // Once no process has it loaded, the file can really be deleted; a listing now would leave no row.
+    first.End();
+    ASSERT_TRUE(DeleteFileA(dll.c_str())) << GetLastError();
+    Press(IDC_REFRESH);
+    EXPECT_EQ(proctest::ReadRows(m_hList), remaining);
+    ExpectNoMessageBox();
+    Close();
+}
+
+TEST_F(ProcessDlgTest, EndProcessIsEnabledOnlyWithASelectionAndHandsItsFocusToTheList)
+{
+    ts::TempFolder folder;
+    std::string dll = proctest::CopyModule(folder, "button.dll");
+    Loader first("proc_nowindow.exe", dll);
+    Loader second("proc_nowindow.exe", dll);
+    ASSERT_TRUE(first.IsReady() && second.IsReady());
+    Open(dll);
+    ASSERT_EQ(gui::ItemCount(m_hList), 2);
+    HWND hEnd = Control(IDC_END_PROCESS);
+    HWND hRefresh = Control(IDC_REFRESH);
+    EXPECT_FALSE(gui::IsEnabled(hEnd)) << "enabled before anything was selected";
+
+    auto select = [&](std::initializer_list<int> items) {
+        gui::SelectItems(m_hList, items);
+        ASSERT_TRUE(Ui().Sync());
+    };
+    auto focus = [&](HWND hControl) {
+        gui::FocusControl(m_hDlg, hControl);
+        ASSERT_TRUE(gui::WaitFor([&] { return gui::FocusOf(UiThreadId()) == hControl; })) << "focus stays elsewhere";
+    };
+
+    select({1});
+    EXPECT_TRUE(gui::IsEnabled(hEnd));
+    select({0, 1});
+    EXPECT_TRUE(gui::IsEnabled(hEnd));
+
+    // Losing the selection while the button has the focus gives the focus to the list.
+    focus(hEnd);
+    select({});
+    EXPECT_FALSE(gui::IsEnabled(hEnd));
+    EXPECT_EQ(gui::FocusOf(UiThreadId()), m_hList);
+
+    // Elsewhere the focus stays where it is.
+    select({0});
+    EXPECT_TRUE(gui::IsEnabled(hEnd));
+    focus(hRefresh);
+    select({});
+    EXPECT_FALSE(gui::IsEnabled(hEnd));
+    EXPECT_EQ(gui::FocusOf(UiThreadId()), hRefresh);
+    Close();
+}

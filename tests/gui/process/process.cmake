@@ -1,0 +1,13 @@
+# The process dialog on real helper processes (tests/helpers/process) that load a test DLL. Each program is a
+# ctest test of its own, so that the ones that sit out the dialog's 5-second waits run beside the others.
+add_subdirectory(helpers/process)
+
+add_library(proc_fixture STATIC gui/process/ProcessFixture.cpp)
+target_link_libraries(proc_fixture PUBLIC gui_main process psapi)
+
+trivalen_add_test(proc_list OWN_MAIN SOURCES gui/process/ProcessListTest.cpp LIBS proc_fixture PROPERTIES TIMEOUT 300)
+trivalen_add_test(proc_end OWN_MAIN SOURCES gui/process/ProcessEndTest.cpp LIBS proc_fixture PROPERTIES TIMEOUT 300)
+trivalen_add_test(proc_force OWN_MAIN SOURCES gui/process/ProcessForceTest.cpp LIBS proc_fixture PROPERTIES TIMEOUT 300)
+# The main dialog loads the system's pending list at start-up and writes its options when it goes.
+trivalen_add_test(proc_main OWN_MAIN SOURCES gui/process/MainDlgProcessesTest.cpp LIBS proc_fixture gui_maindlg_fixture
+                  LOCKS "pending;settings" PROPERTIES TIMEOUT 300)
