@@ -1,5 +1,6 @@
 // The process dialog's listing on a real (hidden) process list, for bench/processes.sh.
-//   find_processes find <dll>                         prints "<rows> <microseconds>" of one FindProcesses
+//   find_processes find <dll>                         prints "<rows> <microseconds>" of FindProcesses, the
+//                                                     fastest of 3 passes after a first one
 //   find_processes spawn <n> <helper> <dll> <folder>  starts n helpers that load the DLL, writes <folder>\ready
 //                                                     once all have, and ends them when <folder>\stop appears
 //                                                     (or after 10 minutes)
@@ -15,6 +16,8 @@
 
 namespace
 {
+const int kTimedPasses = 3;
+
 bool Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -34,14 +37,23 @@ int Find(const char* pszPath)
     CProcessListCtrl list;
     list.SubclassWindow(hList);
     list.InitList();
-    // One pass first, as the baseline makes one, so that both are timed with the server's caches warm.
+    // As the baseline does: one pass to warm the server's caches, then the fastest of the timed ones, since the
+    // machine's other work only ever adds to a pass.
     list.FindProcesses(pszPath);
-    LARGE_INTEGER frequency, start, end;
+    LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
-    list.FindProcesses(pszPath);
-    QueryPerformanceCounter(&end);
-    printf("%d %lld\n", list.GetItemCount(), (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart);
+    long long llBest = -1;
+    for (int nPass = 0; nPass < kTimedPasses; ++nPass)
+    {
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        list.FindProcesses(pszPath);
+        QueryPerformanceCounter(&end);
+        long long llUs = (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
+        if (llBest < 0 || llUs < llBest)
+            llBest = llUs;
+    }
+    printf("%d %lld\n", list.GetItemCount(), llBest);
     list.UnsubclassWindow();
     DestroyWindow(hList);
     return 0;

@@ -2,7 +2,8 @@
 # Benchmark of the process dialog's listing under Wine: usage processes.sh <build folder>
 #   FindProcesses on a real process list while BENCH_HELPERS (default 100) helper processes have the DLL loaded,
 #   against the bare psapi walk over every module path of every process; BENCH_RUNS (default 5) runs of each,
-#   median reported. Goal: the listing within 1.2 times the walk.
+#   alternating, each the fastest of 3 passes after a first one, median reported. Goal: the listing within
+#   1.2 times the walk.
 #   A prefix, server and Xvfb of its own: the list is a real window, and a server whose desktop was started
 #   without a display (as run.sh's window-less runs start it) makes no window at all.
 set -euo pipefail

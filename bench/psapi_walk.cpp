@@ -1,6 +1,7 @@
 // The bare cost that the process dialog's listing is measured against: every module path of every process,
 // read once with the three psapi calls and nothing else.
-// Usage: psapi_walk  -- prints, of the second of two walks, "<processes read> <module paths read> <microseconds>"
+// Usage: psapi_walk  -- prints "<processes read> <module paths read> <microseconds>", the fastest of 3 walks after
+// a first one
 #include <windows.h>
 #include <psapi.h>
 
@@ -40,14 +41,22 @@ bool Walk()
 
 int main()
 {
-    // One pass first, as the listing's benchmark makes one, so that both are timed with the server's caches warm.
+    // As the listing's benchmark does: one pass to warm the server's caches, then the fastest of the timed ones.
     if (!Walk())
         return 1;
-    LARGE_INTEGER frequency, start, end;
+    LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
-    Walk();
-    QueryPerformanceCounter(&end);
-    printf("%u %u %lld\n", nProcesses, nPaths, (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart);
+    long long llBest = -1;
+    for (int nPass = 0; nPass < 3; ++nPass)
+    {
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        Walk();
+        QueryPerformanceCounter(&end);
+        long long llUs = (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
+        if (llBest < 0 || llUs < llBest)
+            llBest = llUs;
+    }
+    printf("%u %u %lld\n", nProcesses, nPaths, llBest);
     return 0;
 }

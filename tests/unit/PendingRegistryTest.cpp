@@ -267,11 +267,11 @@ TEST_F(PendingRegistryTest, ScheduleRegistersEachOperationInTheSystemsForm)
 std::string Garbage(size_t n)
 {
     std::string data(n, '\0');
-    unsigned int seed = 12345;
+    unsigned int state = 12345;
     for (char& c : data)
     {
-        seed = seed * 1103515245 + 12345;
-        c = static_cast<char>(seed >> 16);
+        state = state * 1103515245 + 12345;
+        c = static_cast<char>(state >> 16);
     }
     return data;
 }
