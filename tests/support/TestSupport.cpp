@@ -325,6 +325,34 @@ std::string Ansi(const char* pszUtf8)
     return ansi;
 }
 
+int RunAgainAsWindows98(const char* pszChildMarker)
+{
+    char szPath[MAX_PATH];
+    GetModuleFileNameA(nullptr, szPath, MAX_PATH);
+    std::string name = szPath;
+    std::string key = "Software\\Wine\\AppDefaults\\" + name.substr(name.find_last_of('\\') + 1);
+    HKEY hKey;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &hKey, nullptr) !=
+        ERROR_SUCCESS)
+        return 1;
+    RegSetValueExA(hKey, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), sizeof("win98"));
+    RegCloseKey(hKey);
+
+    SetEnvironmentVariableA(pszChildMarker, "1");
+    std::string commandLine = GetCommandLineA();
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(szPath, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+        return 1;
+    CloseHandle(pi.hThread);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD dwCode = 1;
+    GetExitCodeProcess(pi.hProcess, &dwCode);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(dwCode);
+}
+
 bool MakeSymbolicLink(const std::string& target, const std::string& link)
 {
     typedef char*(CDECL * PFN_UNIX_NAME)(LPCWSTR);

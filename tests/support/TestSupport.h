@@ -74,6 +74,11 @@ void PressButton(HWND hBox, int nId);
 // A text of this UTF-8 source file in the ANSI code page, as the program's strings are.
 std::string Ansi(const char* pszUtf8);
 
+// Wine reads the version it reports from HKCU\Software\Wine\AppDefaults\<exe name> when a process starts:
+// registers this program as a Windows 98 one and runs it again with the same command line, the marker set in
+// its environment. Returns the second run's exit code.
+int RunAgainAsWindows98(const char* pszChildMarker);
+
 // A Unix symbolic link inside the prefix's drive, which Windows programs see as a reparse point.
 bool MakeSymbolicLink(const std::string& target, const std::string& link);
 } // namespace ts

@@ -395,43 +395,16 @@ TEST_F(WininitStoreTest, ScheduleFallsBackToWininitOnlyWhenTheSystemLacksTheCall
         EXPECT_EQ(s.find(m_folder.Path()), std::string::npos) << s;
 }
 
-// Wine takes the reported version from HKCU\Software\Wine\AppDefaults\<exe name> when a process starts, so
-// the program registers its own name as a Windows 98 program and runs its tests in a second process started
-// afterwards. The key stays, so later runs start on the 9x line at once; the marker stops a second round.
+// The tests run on the 9x line, in a second run of the program; the marker stops a second round. The key
+// stays, so later runs start on the 9x line at once.
 const char kChildMarker[] = "TRIVALEN_WIN98_CHILD";
 
-int RunAgainAsWindows98()
-{
-    char szPath[MAX_PATH];
-    GetModuleFileNameA(nullptr, szPath, MAX_PATH);
-    std::string key = "Software\\Wine\\AppDefaults\\"s + PathFindFileNameA(szPath);
-    HKEY hKey;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &hKey, nullptr) !=
-        ERROR_SUCCESS)
-        return 1;
-    RegSetValueExA(hKey, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), sizeof("win98"));
-    RegCloseKey(hKey);
-
-    SetEnvironmentVariableA(kChildMarker, "1");
-    std::string commandLine = GetCommandLineA();
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(szPath, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
-        return 1;
-    CloseHandle(pi.hThread);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD dwCode = 1;
-    GetExitCodeProcess(pi.hProcess, &dwCode);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(dwCode);
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (IsWindowsNT() && GetEnvironmentVariableA(kChildMarker, nullptr, 0) == 0)
-        return RunAgainAsWindows98();
+        return ts::RunAgainAsWindows98(kChildMarker);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new CWininitEnvironment);
     return RUN_ALL_TESTS();

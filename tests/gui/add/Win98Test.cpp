@@ -102,36 +102,15 @@ TEST_F(Win98AddTest, UpdateDialogRefusesATargetOnAnotherDrive)
     EXPECT_EQ(Entries(), expected);
 }
 
-// Wine reads the version it reports from HKCU\Software\Wine\AppDefaults\<exe name> when a process starts:
-// the program registers its name as a Windows 98 program and runs its tests in a second process.
+// The tests run on the 9x line, in a second run of the program; the marker stops a second round.
 const char kChildMarker[] = "TRIVALEN_ADD_WIN98_CHILD";
 
-int RunAgainAsWindows98()
-{
-    char szPath[MAX_PATH];
-    GetModuleFileNameA(nullptr, szPath, MAX_PATH);
-    std::string key = std::string("Software\\Wine\\AppDefaults\\") + PathFindFileNameA(szPath);
-    ts::WriteValue(HKEY_CURRENT_USER, key.c_str(), "Version", REG_SZ, std::string("win98", sizeof("win98")));
-    SetEnvironmentVariableA(kChildMarker, "1");
-    std::string commandLine = GetCommandLineA();
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(szPath, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
-        return 1;
-    CloseHandle(pi.hThread);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD dwCode = 1;
-    GetExitCodeProcess(pi.hProcess, &dwCode);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(dwCode);
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (IsWindowsNT() && GetEnvironmentVariableA(kChildMarker, nullptr, 0) == 0)
-        return RunAgainAsWindows98();
+        return ts::RunAgainAsWindows98(kChildMarker);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
