@@ -236,28 +236,39 @@ TEST_F(ProcessDlgTest, EndProcessIsEnabledOnlyWithASelectionAndHandsItsFocusToTh
         gui::SelectItems(m_hList, items);
         ASSERT_TRUE(Ui().Sync());
     };
-    auto focus = [&](HWND hControl) {
-        gui::FocusControl(m_hDlg, hControl);
-        ASSERT_TRUE(gui::WaitFor([&] { return gui::FocusOf(UiThreadId()) == hControl; })) << "focus stays elsewhere";
-    };
-
     select({1});
     EXPECT_TRUE(gui::IsEnabled(hEnd));
     select({0, 1});
     EXPECT_TRUE(gui::IsEnabled(hEnd));
 
-    // Losing the selection while the button has the focus gives the focus to the list.
-    focus(hEnd);
-    select({});
+    // The focus is the active window's: another program's window that takes the foreground meanwhile takes it
+    // away, so a try counts only when the dialog has stayed in the foreground. The focus afterwards, or null.
+    auto deselectWithFocusOn = [&](HWND hControl) -> HWND {
+        for (int nTry = 0; nTry < 5; ++nTry)
+        {
+            select({0});
+            EXPECT_TRUE(gui::IsEnabled(hEnd));
+            bool bForeground = gui::WaitFor([&] {
+                if (GetForegroundWindow() == m_hDlg)
+                    return true;
+                SetForegroundWindow(m_hDlg);
+                return false;
+            });
+            gui::FocusControl(m_hDlg, hControl);
+            if (!bForeground || !gui::WaitFor([&] { return gui::FocusOf(UiThreadId()) == hControl; }))
+                continue;
+            select({});
+            HWND hFocus = gui::FocusOf(UiThreadId());
+            if (GetForegroundWindow() == m_hDlg)
+                return hFocus;
+        }
+        ADD_FAILURE() << "the dialog did not keep the foreground";
+        return nullptr;
+    };
+    // Losing the selection while the button has the focus gives the focus to the list; elsewhere it stays.
+    EXPECT_EQ(deselectWithFocusOn(hEnd), m_hList);
     EXPECT_FALSE(gui::IsEnabled(hEnd));
-    EXPECT_EQ(gui::FocusOf(UiThreadId()), m_hList);
-
-    // Elsewhere the focus stays where it is.
-    select({0});
-    EXPECT_TRUE(gui::IsEnabled(hEnd));
-    focus(hRefresh);
-    select({});
+    EXPECT_EQ(deselectWithFocusOn(hRefresh), hRefresh);
     EXPECT_FALSE(gui::IsEnabled(hEnd));
-    EXPECT_EQ(gui::FocusOf(UiThreadId()), hRefresh);
     Close();
 }

@@ -5,7 +5,9 @@ add_subdirectory(helpers/process)
 add_library(proc_fixture STATIC gui/process/ProcessFixture.cpp)
 target_link_libraries(proc_fixture PUBLIC gui_main process psapi)
 
-trivalen_add_test(proc_list OWN_MAIN SOURCES gui/process/ProcessListTest.cpp LIBS proc_fixture PROPERTIES TIMEOUT 300)
+# "input": the focus test brings its dialog to the foreground.
+trivalen_add_test(proc_list OWN_MAIN SOURCES gui/process/ProcessListTest.cpp LIBS proc_fixture LOCKS input
+                  PROPERTIES TIMEOUT 300)
 trivalen_add_test(proc_end OWN_MAIN SOURCES gui/process/ProcessEndTest.cpp LIBS proc_fixture PROPERTIES TIMEOUT 300)
 trivalen_add_test(proc_force OWN_MAIN SOURCES gui/process/ProcessForceTest.cpp LIBS proc_fixture PROPERTIES TIMEOUT 300)
 # The main dialog loads the system's pending list at start-up and writes its options when it goes.
