@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks of the main window under Wine and a private Xvfb: usage main-window.sh <build folder>
-#   BENCH_RUNS (default 5) runs per measurement, median reported. Shares run.sh's prefix, and its server
-#   when that runs; stops only a server it started itself.
+#   Start-up with 2 000 pending deletes against start-up with none (goal: under twice as long), and Apply over
+#   those deletes against cmd's del of the same files (goal: within 1.5 times). BENCH_RUNS (default 5) runs
+#   of each, alternating, median reported. Shares run.sh's prefix, and its server when that runs; stops only
+#   a server it started itself.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 root=$(dirname "$here")
@@ -87,7 +89,7 @@ check_gone() {
 rm -rf "$work"
 mkdir -p "$work/bin"
 cp "$exe" "$work/bin/trivalen.exe"
-wine "$driver" unmanaged trivalen.exe on </dev/null || fail "could not take the program's windows from the window manager"
+wine "$driver" unmanaged trivalen.exe on </dev/null || fail "could not take the windows from the window manager"
 wine "$driver" pending-clear </dev/null || fail "could not clear the pending list"
 # The first window of a server pays for loading the display driver and the fonts.
 drive startup "$win_exe" 0

@@ -77,7 +77,8 @@ std::string Narrow(const std::wstring& text)
 class CStrings
 {
 public:
-    explicit CStrings(const char* pszExe) : m_hModule(LoadLibraryExW(Widen(pszExe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE))
+    explicit CStrings(const char* pszExe)
+        : m_hModule(LoadLibraryExW(Widen(pszExe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE))
     {
     }
     ~CStrings()
@@ -329,7 +330,8 @@ int Startup(const char* pszExe, int nRows)
                        [&] {
                            if (hMain == nullptr)
                                hMain = program.MainDialog();
-                           return hMain != nullptr && (hBox = program.ShownBox(hMain)) != nullptr && IsWindowVisible(hMain);
+                           return hMain != nullptr && (hBox = program.ShownBox(hMain)) != nullptr &&
+                                  IsWindowVisible(hMain);
                        },
                        "question 14"))
             return 1;
