@@ -2,11 +2,6 @@
 
 #include <commctrl.h>
 
-namespace
-{
-const UINT_PTR kSubclassId = 1;
-} // namespace
-
 std::string CWindow::GetWindowText() const
 {
     int n = ::GetWindowTextLengthA(m_hWnd);
@@ -23,12 +18,16 @@ CSubclassedWindow::~CSubclassedWindow()
 
 BOOL CSubclassedWindow::SubclassWindow(HWND hWnd)
 {
-    if (hWnd == nullptr || m_hWnd != nullptr)
+    if (hWnd == nullptr || m_hWnd != nullptr || GetWindowLongPtrW(hWnd, GWLP_USERDATA) != 0)
         return FALSE;
     m_hWnd = hWnd;
     PreSubclassWindow();
-    if (!SetWindowSubclass(hWnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this)))
+    SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_pfnOriginal = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
+    if (m_pfnOriginal == nullptr)
     {
+        SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
         m_hWnd = nullptr;
         return FALSE;
     }
@@ -37,17 +36,21 @@ BOOL CSubclassedWindow::SubclassWindow(HWND hWnd)
 
 void CSubclassedWindow::UnsubclassWindow()
 {
-    if (m_hWnd != nullptr && IsWindow(m_hWnd))
-        RemoveWindowSubclass(m_hWnd, SubclassProc, kSubclassId);
+    if (m_hWnd != nullptr && IsWindow(m_hWnd) &&
+        GetWindowLongPtrW(m_hWnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(SubclassProc))
+    {
+        SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnOriginal));
+        SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+    }
     m_hWnd = nullptr;
 }
 
 CSubclassedWindow* CSubclassedWindow::FromHandle(HWND hWnd)
 {
-    DWORD_PTR dwRefData = 0;
-    if (hWnd == nullptr || !GetWindowSubclass(hWnd, SubclassProc, kSubclassId, &dwRefData))
+    // The user data of a window that is not ours means nothing to us.
+    if (hWnd == nullptr || GetWindowLongPtrW(hWnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(SubclassProc))
         return nullptr;
-    return reinterpret_cast<CSubclassedWindow*>(dwRefData);
+    return reinterpret_cast<CSubclassedWindow*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
 }
 
 BOOL CSubclassedWindow::OnReflectedMessage(UINT, WPARAM, LPARAM, LRESULT*)
@@ -62,19 +65,17 @@ LRESULT CSubclassedWindow::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 LRESULT CSubclassedWindow::DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    return DefSubclassProc(m_hWnd, uMsg, wParam, lParam);
+    return CallWindowProcW(m_pfnOriginal, m_hWnd, uMsg, wParam, lParam);
 }
 
-LRESULT CALLBACK CSubclassedWindow::SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                                 DWORD_PTR dwRefData)
+LRESULT CALLBACK CSubclassedWindow::SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    CSubclassedWindow* pThis = reinterpret_cast<CSubclassedWindow*>(dwRefData);
+    CSubclassedWindow* pThis = reinterpret_cast<CSubclassedWindow*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
     if (uMsg == WM_NCDESTROY)
     {
-        LRESULT lResult = DefSubclassProc(hWnd, uMsg, wParam, lParam);
-        RemoveWindowSubclass(hWnd, SubclassProc, kSubclassId);
-        pThis->m_hWnd = nullptr;
-        return lResult;
+        WNDPROC pfnOriginal = pThis->m_pfnOriginal;
+        pThis->UnsubclassWindow();
+        return CallWindowProcW(pfnOriginal, hWnd, uMsg, wParam, lParam);
     }
     return pThis->WindowProc(uMsg, wParam, lParam);
 }

@@ -41,7 +41,9 @@ public:
 };
 
 // A control whose window procedure this object takes over, for the messages it handles itself.
-// The object is found again from its window through the subclass data, not through a table.
+// The object is found again from its window through the window's user data, not through a table nor
+// comctl32's subclass data: that lives in a window property, which under Wine costs a server round trip
+// on every message the control gets.
 class CSubclassedWindow : public CWindow
 {
 public:
@@ -66,6 +68,7 @@ protected:
     LRESULT DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 private:
-    static LRESULT CALLBACK SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR uId,
-                                         DWORD_PTR dwRefData);
+    static LRESULT CALLBACK SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+    WNDPROC m_pfnOriginal = nullptr;
 };

@@ -209,6 +209,8 @@ void CMainDlg::OnLoadPending()
 {
     CEntryArray entries;
     LoadPendingOperations(entries);
+    // Drawn row by row, a long list takes minutes to fill under Wine; it is drawn once, before question 14.
+    m_list.SendMessage(WM_SETREDRAW, FALSE);
     for (CFileEntry* pEntry : entries)
     {
         if (m_list.InsertEntry(pEntry) < 0)
@@ -217,6 +219,8 @@ void CMainDlg::OnLoadPending()
             break;
         }
     }
+    m_list.SendMessage(WM_SETREDRAW, TRUE);
+    InvalidateRect(m_list, nullptr, TRUE);
     FreeEntries(entries);
     m_bPendingLoaded = m_list.GetItemCount() > 0;
     if (m_list.GetItemCount() > 0 && ShowMessage(IDS_PENDING_QUESTION, MB_ICONQUESTION | MB_YESNO) == IDYES)

@@ -33,6 +33,9 @@ void CMainDlg::OnOK()
     if (m_list.GetItemCount() > 0)
     {
         int nSucceeded = 0, nFailed = 0, nDelayed = 0;
+        // The dialog does not repaint during the run anyway; drawing each row's new picture as it changes is
+        // what costs the time.
+        m_list.SendMessage(WM_SETREDRAW, FALSE);
         for (int nItem = 0; nItem < m_list.GetItemCount(); ++nItem)
         {
             CFileEntry* pEntry = m_list.GetEntry(nItem);
@@ -55,6 +58,8 @@ void CMainDlg::OnOK()
             }
             m_list.UpdateEntryImage(nItem, pEntry);
         }
+        m_list.SendMessage(WM_SETREDRAW, TRUE);
+        InvalidateRect(m_list, nullptr, TRUE);
 
         if (nFailed > 0)
             ShowMessage(IDS_SUMMARY_FAILED, MB_ICONERROR, nSucceeded, nFailed);
