@@ -315,6 +315,25 @@ void PressButton(HWND hBox, int nId)
     PostMessageA(hBox, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hBox, nId)));
 }
 
+bool operator==(const Operation& a, const Operation& b)
+{
+    return a.source == b.source && a.target == b.target && a.action == b.action;
+}
+
+std::ostream& operator<<(std::ostream& os, const Operation& op)
+{
+    return os << "{" << op.source << " -> " << op.target << ", action " << op.action << "}";
+}
+
+std::vector<Operation> TakeOperations(CEntryArray& entries)
+{
+    std::vector<Operation> ops;
+    for (const CFileEntry* pEntry : entries)
+        ops.push_back({pEntry->m_strSource, pEntry->m_strTarget, pEntry->m_nAction});
+    FreeEntries(entries);
+    return ops;
+}
+
 std::string Ansi(const char* pszUtf8)
 {
     std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, pszUtf8, -1, nullptr, 0), L'\0');

@@ -2,9 +2,12 @@
 
 // Fixtures for tests on the real platform: temporary folders in the prefix, the pending list in the
 // prefix's registry, helper processes that hold files, and trivalen.exe itself.
+#include "engine/FileEntry.h"
+
 #include <windows.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,18 @@ std::vector<std::string> ReadPendingPairs();
 HWND FindMessageBox(DWORD dwProcessId, DWORD dwTimeoutMs = 10000);
 std::string GetMessageBoxText(HWND hBox);
 void PressButton(HWND hBox, int nId);
+
+// What an entry asks for, compared as a whole in tests.
+struct Operation
+{
+    std::string source;
+    std::string target;
+    int action;
+};
+bool operator==(const Operation& a, const Operation& b);
+std::ostream& operator<<(std::ostream& os, const Operation& op);
+// The operations of the entries, which are freed.
+std::vector<Operation> TakeOperations(CEntryArray& entries);
 
 // A text of this UTF-8 source file in the ANSI code page, as the program's strings are.
 std::string Ansi(const char* pszUtf8);

@@ -15,33 +15,14 @@ using namespace std::string_literals;
 
 namespace
 {
-struct Operation
-{
-    std::string source;
-    std::string target;
-    int action;
-};
-
-bool operator==(const Operation& a, const Operation& b)
-{
-    return a.source == b.source && a.target == b.target && a.action == b.action;
-}
-
-std::ostream& operator<<(std::ostream& os, const Operation& op)
-{
-    return os << "{" << op.source << " -> " << op.target << ", action " << op.action << "}";
-}
+using ts::Operation;
 
 template <typename Load>
 std::vector<Operation> Read(Load load)
 {
     CEntryArray entries;
     load(entries);
-    std::vector<Operation> ops;
-    for (const CFileEntry* pEntry : entries)
-        ops.push_back({pEntry->m_strSource, pEntry->m_strTarget, pEntry->m_nAction});
-    FreeEntries(entries);
-    return ops;
+    return ts::TakeOperations(entries);
 }
 
 std::string Short(const std::string& path)
