@@ -50,6 +50,8 @@ BOOL CMainApp::InitInstance()
 
 void CMainApp::RunInteractive()
 {
+    // The folder browser needs OLE.
+    AfxOleInit();
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     CMainDlg dlg;

@@ -62,6 +62,9 @@ BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
 
 BOOL AddFolderForDelete(CEntryArray& entries, const char* pszFolder)
 {
+    // A folder that is itself a link goes as itself, with nothing of what lies behind it.
+    if (IsFolderLink(pszFolder))
+        return AppendNewEntry(entries, GetCanonicalPath(pszFolder).c_str(), nullptr);
     return ExpandFolder(entries, pszFolder) && AppendNewEntry(entries, pszFolder, nullptr);
 }
 

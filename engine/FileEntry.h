@@ -65,6 +65,9 @@ public:
 private:
     int ExecuteDelete(BOOL bFile);
     int ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade);
+    int ExecuteMove(BOOL bFile);
+    int ExecuteReplace(BOOL bAllowDowngrade);
+    DWORD CheckTransfer(BOOL bFile) const;
     int ScheduleOrFail(const char* pszTarget);
 };
 

@@ -24,7 +24,7 @@ HWND GetSafeOwner()
 }
 } // namespace
 
-CWinApp::CWinApp() : m_hInstance(nullptr), m_pMainWnd(nullptr)
+CWinApp::CWinApp() : m_hInstance(nullptr), m_pMainWnd(nullptr), m_bOleInitialized(FALSE)
 {
     g_pApp = this;
 }
@@ -57,15 +57,22 @@ int CWinApp::Run(HINSTANCE hInstance)
     _setmbcp(_MB_CP_ANSI);
     if (m_strAppName.empty())
         m_strAppName = LoadStdString(kIdsAppTitle);
-    HRESULT hrOle = OleInitialize(nullptr);
     if (InitInstance())
     {
         // This program's runs all end inside InitInstance; there is no message loop of the application's own.
     }
     int nExitCode = ExitInstance();
-    if (SUCCEEDED(hrOle))
+    if (m_bOleInitialized)
         OleUninitialize();
+    m_bOleInitialized = FALSE;
     return nExitCode;
+}
+
+BOOL CWinApp::OleInit()
+{
+    if (!m_bOleInitialized)
+        m_bOleInitialized = SUCCEEDED(OleInitialize(nullptr));
+    return m_bOleInitialized;
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& info) const
@@ -120,6 +127,12 @@ BOOL CWinApp::WriteProfileInt(const char* pszSection, const char* pszEntry, int 
 CWinApp* AfxGetApp()
 {
     return g_pApp;
+}
+
+BOOL AfxOleInit()
+{
+    CWinApp* pApp = AfxGetApp();
+    return pApp != nullptr && pApp->OleInit();
 }
 
 HINSTANCE AfxGetResourceHandle()

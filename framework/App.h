@@ -34,14 +34,18 @@ public:
 
     // Called by the entry point: InitInstance, then the run's exit code from ExitInstance.
     int Run(HINSTANCE hInstance);
+    // OLE for this thread until Run ends; it makes a hidden window, so only runs that show windows ask for it.
+    BOOL OleInit();
 
 private:
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
     std::string ProfileKeyPath(const char* pszSection) const;
+    BOOL m_bOleInitialized;
 };
 
 CWinApp* AfxGetApp();
+BOOL AfxOleInit();
 HINSTANCE AfxGetResourceHandle();
 std::string AfxGetAppTitle();
 // A message box owned by the application's active window, application-modal, under the application's title.

@@ -156,6 +156,12 @@ void CMainDlg::OnAddRename()
 BOOL CMainDlg::AddRenameEntry(const char* pszPath)
 {
     std::string target = MakeCopyName(pszPath);
+    // No proposal fits: an empty target would mean delete.
+    if (target.empty())
+    {
+        ShowMessage(IDS_INVALID_PATH, MB_ICONERROR);
+        return FALSE;
+    }
     if (m_list.HasEntry(pszPath, target.c_str()))
         return TRUE;
     CFileEntry* pEntry = new (std::nothrow) CFileEntry(pszPath, target.c_str());
