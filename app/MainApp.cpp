@@ -65,3 +65,12 @@ int CMainApp::ExitInstance()
     CWinApp::ExitInstance();
     return m_nExitCode;
 }
+
+void CMainApp::ReportException(BOOL bOutOfMemory)
+{
+    // A window-less run shows no message but the one for lack of memory.
+    if (bOutOfMemory)
+        ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);
+    else if (GetMainWindow() != nullptr)
+        ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
+}

@@ -7,10 +7,13 @@
 #include <mbctype.h>
 #include <ole2.h>
 
+#include <new>
+
 namespace
 {
 CWinApp* g_pApp = nullptr;
 const UINT kIdsAppTitle = 57344;
+const int kExitCodeAborted = 1;
 
 HWND GetSafeOwner()
 {
@@ -24,7 +27,7 @@ HWND GetSafeOwner()
 }
 } // namespace
 
-CWinApp::CWinApp() : m_hInstance(nullptr), m_pMainWnd(nullptr), m_bOleInitialized(FALSE)
+CWinApp::CWinApp() : m_hInstance(nullptr), m_pMainWnd(nullptr)
 {
     g_pApp = this;
 }
@@ -57,15 +60,30 @@ int CWinApp::Run(HINSTANCE hInstance)
     _setmbcp(_MB_CP_ANSI);
     if (m_strAppName.empty())
         m_strAppName = LoadStdString(kIdsAppTitle);
-    if (InitInstance())
+    BOOL bAborted = FALSE;
+    try
     {
-        // This program's runs all end inside InitInstance; there is no message loop of the application's own.
+        if (InitInstance())
+        {
+            // This program's runs all end inside InitInstance; there is no message loop of the application's own.
+        }
+    }
+    catch (...)
+    {
+        AfxAbortOnException();
+        bAborted = TRUE;
     }
     int nExitCode = ExitInstance();
+    if (bAborted)
+        nExitCode = kExitCodeAborted;
     if (m_bOleInitialized)
         OleUninitialize();
     m_bOleInitialized = FALSE;
     return nExitCode;
+}
+
+void CWinApp::ReportException(BOOL)
+{
 }
 
 BOOL CWinApp::OleInit()
@@ -127,6 +145,30 @@ BOOL CWinApp::WriteProfileInt(const char* pszSection, const char* pszEntry, int 
 CWinApp* AfxGetApp()
 {
     return g_pApp;
+}
+
+void AfxAbortOnException()
+{
+    BOOL bOutOfMemory = FALSE;
+    try
+    {
+        throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        bOutOfMemory = TRUE;
+    }
+    catch (...)
+    {
+    }
+    // The report's own message loop may meet the next exception; that one is not reported again.
+    CWinApp* pApp = AfxGetApp();
+    if (pApp != nullptr && !pApp->m_bExceptionReported)
+    {
+        pApp->m_bExceptionReported = TRUE;
+        pApp->ReportException(bOutOfMemory);
+    }
+    PostQuitMessage(kExitCodeAborted);
 }
 
 BOOL AfxOleInit()

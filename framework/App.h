@@ -34,6 +34,10 @@ public:
 
     // Called by the entry point: InitInstance, then the run's exit code from ExitInstance.
     int Run(HINSTANCE hInstance);
+    // A C++ exception reached a window procedure or the entry point, where it must not go on into the system.
+    // The message loops then end; bOutOfMemory tells lack of memory from the rest.
+    virtual void ReportException(BOOL bOutOfMemory);
+    BOOL m_bExceptionReported = FALSE;
     // OLE for this thread until Run ends; it makes a hidden window, so only runs that show windows ask for it.
     BOOL OleInit();
 
@@ -41,11 +45,13 @@ private:
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
     std::string ProfileKeyPath(const char* pszSection) const;
-    BOOL m_bOleInitialized;
+    BOOL m_bOleInitialized = FALSE;
 };
 
 CWinApp* AfxGetApp();
 BOOL AfxOleInit();
+// Called inside a catch block: reports the exception being handled (once per run) and ends the message loops.
+void AfxAbortOnException();
 HINSTANCE AfxGetResourceHandle();
 std::string AfxGetAppTitle();
 // A message box owned by the application's active window, application-modal, under the application's title.

@@ -207,7 +207,15 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
     }
     if (pThis == nullptr)
         return FALSE;
-    return pThis->HandleMessage(uMsg, wParam, lParam);
+    try
+    {
+        return pThis->HandleMessage(uMsg, wParam, lParam);
+    }
+    catch (...)
+    {
+        AfxAbortOnException();
+        return FALSE;
+    }
 }
 
 INT_PTR CDialog::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)

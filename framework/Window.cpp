@@ -1,5 +1,7 @@
 #include "framework/Window.h"
 
+#include "framework/App.h"
+
 #include <commctrl.h>
 
 std::string CWindow::GetWindowText() const
@@ -77,5 +79,13 @@ LRESULT CALLBACK CSubclassedWindow::SubclassProc(HWND hWnd, UINT uMsg, WPARAM wP
         pThis->UnsubclassWindow();
         return CallWindowProcW(pfnOriginal, hWnd, uMsg, wParam, lParam);
     }
-    return pThis->WindowProc(uMsg, wParam, lParam);
+    try
+    {
+        return pThis->WindowProc(uMsg, wParam, lParam);
+    }
+    catch (...)
+    {
+        AfxAbortOnException();
+        return 0;
+    }
 }
