@@ -348,6 +348,8 @@ BOOL IsLinkOpenedThrough(const char* pszPath)
         return FALSE;
     std::string path = GetCanonicalPath(pszPath);
     CFileIdentity link, behind;
-    return GetFileIdentity(path.c_str(), FILE_FLAG_OPEN_REPARSE_POINT, link) &&
-           GetFileIdentity(path.c_str(), 0, behind) && link == behind;
+    // A link that cannot be opened as itself (the 9x/Me line opens no folders) may not be taken for itself either.
+    if (!GetFileIdentity(path.c_str(), FILE_FLAG_OPEN_REPARSE_POINT, link))
+        return TRUE;
+    return GetFileIdentity(path.c_str(), 0, behind) && link == behind;
 }

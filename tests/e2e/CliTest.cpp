@@ -726,3 +726,31 @@ TEST_F(Cli, AWindowLessRunMakesNoWindow)
     EXPECT_GT(nLooks, 10) << "the run ended before it could be watched";
     EXPECT_EQ(nWindows, 0);
 }
+
+TEST_F(Cli, OnTheNineXLineAReplaceSwapsByRenames)
+{
+    // Wine reports the 9x line to an executable registered under this name, so a copy of trivalen.exe
+    // runs there without changing what the other tests see.
+    std::string name = "trivalen98-" + std::to_string(GetCurrentProcessId()) + ".exe";
+    std::string exe = m_temp / name, key = "Software\\Wine\\AppDefaults\\" + name;
+    ASSERT_TRUE(CopyFileA(ts::TrivalenExe().c_str(), exe.c_str(), FALSE));
+    ts::WriteValue(HKEY_CURRENT_USER, key.c_str(), "Version", REG_SZ, std::string("win98", 6));
+    ts::MakeFolder(m_temp / "work");
+    std::string source = m_temp / "work\\new.txt", target = m_temp / "work\\old.txt";
+    ts::WriteFile(source, "new");
+    ts::WriteFile(target, "old");
+
+    EXPECT_EQ(ts::RunAndWait(Quote(exe) + " " + Quote(source) + " " + Quote(target)), 3u);
+    EXPECT_EQ(Snapshot(m_temp / "work"), (std::vector<std::string>{source + "=new", target + "=new"}));
+    ts::WriteFile(source, "newer");
+    EXPECT_EQ(ts::RunAndWait(Quote(exe) + " " + Quote(source) + " " + Quote(m_temp / "work\\.\\NEW.TXT")), 1u);
+    EXPECT_EQ(Snapshot(m_temp / "work"), (std::vector<std::string>{source + "=newer", target + "=new"}));
+    EXPECT_FALSE(HasPendingValue());
+
+    HKEY hKey;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults", 0, KEY_ALL_ACCESS, &hKey) == ERROR_SUCCESS)
+    {
+        RegDeleteKeyA(hKey, name.c_str());
+        RegCloseKey(hKey);
+    }
+}
