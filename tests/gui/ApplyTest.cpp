@@ -218,6 +218,26 @@ TEST_F(ApplyTest, RunsEveryRowReportsAndRegistersOnlyTheDelayedOneAgain)
     ExpectLog(log);
 }
 
+TEST_F(ApplyTest, OperationsOntoThemselvesFailAndAreNotRegisteredAgain)
+{
+    ts::WriteFile(Path("held.txt"), "held");
+    ts::WriteFile(Path("f.txt"), "f");
+    ts::HeldFile hold(Path("held.txt"));
+    ASSERT_TRUE(hold.IsHeld());
+    StartWithPending({{Path("held.txt"), Path("held.txt")}, {Path("f.txt"), Path("F.TXT")}});
+
+    gui::Click(Control(IDOK));
+    AcknowledgeMessage(Text("0 文件已成功被处理且 2 失败。"), IDI_ERROR);
+    ExpectNoMessageBox();
+    std::string value;
+    EXPECT_FALSE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, value));
+    hold.Release();
+    EXPECT_EQ(ts::ReadFile(Path("held.txt")), "held");
+    EXPECT_EQ(ts::ReadFile(Path("f.txt")), "f");
+    std::string refused = SystemText(ERROR_INVALID_PARAMETER);
+    ExpectLog({{Path("held.txt"), refused}, {Path("F.TXT"), refused}});
+}
+
 TEST_F(ApplyTest, WithEveryLoadedRowRemovedClearsTheSystemListWithoutAWord)
 {
     ts::WriteFile(Path("a.txt"), "a");
