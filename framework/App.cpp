@@ -166,7 +166,14 @@ void AfxAbortOnException()
     if (pApp != nullptr && !pApp->m_bExceptionReported)
     {
         pApp->m_bExceptionReported = TRUE;
-        pApp->ReportException(bOutOfMemory);
+        // Short of memory, the report itself may fail; it must not throw out of here either.
+        try
+        {
+            pApp->ReportException(bOutOfMemory);
+        }
+        catch (...)
+        {
+        }
     }
     PostQuitMessage(kExitCodeAborted);
 }
