@@ -2,6 +2,7 @@
 
 #include "engine/BatchRun.h"
 #include "engine/Platform.h"
+#include "framework/App.h"
 #include "framework/Strings.h"
 #include "resource.h"
 #include "ui/AddFileDialog.h"
@@ -35,7 +36,16 @@ int CALLBACK CMainDlg::BrowseCallback(HWND, UINT uMsg, LPARAM, LPARAM)
 {
     if (uMsg != BFFM_VALIDATEFAILEDA)
         return 0;
-    ShowMessage(IDS_INVALID_PATH, MB_ICONERROR);
+    // The shell calls this; no exception may go back through it.
+    try
+    {
+        ShowMessage(IDS_INVALID_PATH, MB_ICONERROR);
+    }
+    catch (...)
+    {
+        AfxAbortOnException();
+        return 0;
+    }
     return 1;
 }
 
