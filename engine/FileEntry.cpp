@@ -186,7 +186,12 @@ DWORD CFileEntry::CheckTransfer(BOOL bFile) const
     const char* pszSource = m_strSource.c_str();
     const char* pszTarget = m_strTarget.c_str();
     // Onto itself: the copy would read what it overwrites, and a folder would be removed as its own empty target.
-    if (IsSameFileObject(pszSource, pszTarget))
+    // A file to move or rename had no target when it was classified, so only another spelling of its own path
+    // can make the target itself; the identities, whose lookups of a missing name are slow, are left unread.
+    BOOL bSame = bFile && m_nAction != actionReplace
+                     ? IsSamePath(GetCanonicalPath(pszSource).c_str(), GetCanonicalPath(pszTarget).c_str())
+                     : IsSameFileObject(pszSource, pszTarget);
+    if (bSame)
         return ERROR_INVALID_PARAMETER;
     if (!bFile && IsInsideFolder(pszTarget, pszSource))
         return ERROR_INVALID_PARAMETER;
