@@ -16,7 +16,7 @@ namespace
 const DWORD kClearableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 } // namespace
 
-CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget)
+CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, int nReplaceMark)
     : m_strSource(pszSource ? pszSource : ""),
       m_strTarget(pszTarget ? pszTarget : ""),
       m_dwLastError(0),
@@ -24,7 +24,8 @@ CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget)
       m_bInList(FALSE),
       m_bFolder(FALSE),
       m_nStatus(statusNone),
-      m_nAction(actionDelete)
+      m_nAction(actionDelete),
+      m_nReplaceMark(nReplaceMark)
 {
     Classify();
 }
@@ -39,7 +40,7 @@ void CFileEntry::Classify()
         m_nAction = actionDelete;
     else if (m_bFolder)
         m_nAction = actionMove;
-    else if (PathFileExistsA(m_strTarget.c_str()))
+    else if (m_nReplaceMark != replaceNever && PathFileExistsA(m_strTarget.c_str()))
         m_nAction = actionReplace;
     else if (IsSameFolder(m_strSource.c_str(), m_strTarget.c_str()))
         m_nAction = actionRename;
@@ -56,6 +57,15 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
     if (!bFile && !bFolder)
     {
         m_dwLastError = ERROR_FILE_NOT_FOUND;
+        // A pending operation on what an earlier one creates at the restart follows it there.
+        if (m_nReplaceMark != replaceByTarget && IsPendingTarget(m_strSource.c_str()))
+            m_nStatus = ScheduleOrFail(m_strTarget.empty() ? nullptr : m_strTarget.c_str());
+        return m_nStatus;
+    }
+    // Without its "!" mark the restart leaves an existing target alone and fails the rename; so does the run.
+    if (m_nReplaceMark == replaceNever && !m_strTarget.empty() && PathFileExistsA(m_strTarget.c_str()))
+    {
+        m_dwLastError = ERROR_ALREADY_EXISTS;
         return m_nStatus;
     }
     m_nStatus = m_nAction == actionDelete ? ExecuteDelete(bFile) : ExecuteTransfer(bFile, bAllowDowngrade);
@@ -117,7 +127,7 @@ int CFileEntry::ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade)
 
 int CFileEntry::ScheduleOrFail(const char* pszTarget)
 {
-    if (!ScheduleDelayedOperation(m_strSource.c_str(), pszTarget))
+    if (!ScheduleDelayedOperation(m_strSource.c_str(), pszTarget, m_nReplaceMark))
         return statusFailed;
     m_dwLastError = 0;
     return statusDelayed;
@@ -218,12 +228,12 @@ std::string CFileEntry::GetLogText() const
     return GetLogPath() + "\n" + LoadStdString(IDS_STATUS_LABEL) + " " + GetStatusText() + "\n\n";
 }
 
-BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget)
+BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget, int nReplaceMark)
 {
     CFileEntry* pEntry = nullptr;
     try
     {
-        pEntry = new CFileEntry(pszSource, pszTarget);
+        pEntry = new CFileEntry(pszSource, pszTarget, nReplaceMark);
         entries.push_back(pEntry);
     }
     catch (const std::bad_alloc&)

@@ -24,11 +24,20 @@ enum EntryStatus
     statusDelayed = 6,
 };
 
+// How a registration for the restart treats a target that exists: as the disk says when it is made, or as the
+// pending list that the entry was read from said (its "!" mark, kept so that the entry does what the restart would).
+enum ReplaceMark
+{
+    replaceByTarget = 0,
+    replaceExisting = 1,
+    replaceNever = 2,
+};
+
 // One rename, delete, move or replace of a file or folder, and the outcome of its last attempt.
 class CFileEntry
 {
 public:
-    CFileEntry(const char* pszSource, const char* pszTarget);
+    CFileEntry(const char* pszSource, const char* pszTarget, int nReplaceMark = replaceByTarget);
     virtual ~CFileEntry();
     CFileEntry(const CFileEntry&) = delete;
     CFileEntry& operator=(const CFileEntry&) = delete;
@@ -61,6 +70,7 @@ public:
     BOOL m_bFolder;
     int m_nStatus;
     int m_nAction;
+    int m_nReplaceMark;
 
 private:
     int ExecuteDelete(BOOL bFile);
@@ -72,6 +82,7 @@ private:
 typedef std::vector<CFileEntry*> CEntryArray;
 
 // Creates an entry at the end of the array; on lack of memory shows string 26 and returns FALSE.
-BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget);
+BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget,
+                    int nReplaceMark = replaceByTarget);
 // Deletes the entries that no list has taken over and empties the array.
 void FreeEntries(CEntryArray& entries);
