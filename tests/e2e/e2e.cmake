@@ -1,6 +1,8 @@
 # End-to-end tests of trivalen.exe: window-less runs checked on disk and in the prefix's registry, and
 # restarts of the prefix that carry out what was registered.
 trivalen_add_test(e2e_cli SOURCES e2e/CliTest.cpp LOCKS pending)
+# /processlist over pending lists written as the system writes them, and two runs at once.
+trivalen_add_test(e2e_pending SOURCES e2e/PendingListTest.cpp LOCKS pending PROPERTIES TIMEOUT 600)
 
 add_executable(wininit_writer e2e/wininit_writer.cpp)
 target_link_libraries(wininit_writer PRIVATE engine)
