@@ -45,14 +45,13 @@ std::string Trim(const std::string& s)
 }
 
 // The [Rename] header of the old contents: only at the start of a line and in any letter case, as the system reads
-// section names; a zero byte ends nothing. nEnd when there is none.
+// section names; a zero byte ends neither a line nor the search. nEnd when there is none.
 DWORD FindRenameHeader(const char* pView, DWORD nEnd)
 {
     DWORD n = 0;
     while (n < nEnd)
     {
-        if (nEnd - n >= kRenameHeaderLength && StrCmpNIA(pView + n, kRenameHeader, kRenameHeaderLength) == 0 &&
-            memchr(pView + n, '\0', kRenameHeaderLength) == nullptr)
+        if (nEnd - n >= kRenameHeaderLength && StrCmpNIA(pView + n, kRenameHeader, kRenameHeaderLength) == 0)
             return n;
         const void* pNewLine = memchr(pView + n, '\n', nEnd - n);
         if (pNewLine == nullptr)

@@ -1,5 +1,6 @@
 // trivalen.exe /processlist over pending lists as the system keeps them: the "!" mark, chains of pairs, paths
 // the ANSI code page cannot spell, and two runs at once.
+#include "engine/PendingRegistry.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,32 @@ TEST_F(PendingList, PairsTheCodePageCannotSpellStayPendingAndTheBackupKeepsEvery
     EXPECT_EQ(dwBackupType, static_cast<DWORD>(REG_MULTI_SZ));
     EXPECT_TRUE(backup == original) << ::testing::PrintToString(backup);
     DeleteFileW(hangul.c_str());
+}
+
+TEST_F(PendingList, ARunRegistersNothingWhileAnotherHoldsTheList)
+{
+    ts::TempFolder folder;
+    std::string held = folder / "held.txt";
+    ts::WriteFile(held, "held");
+    ts::HeldFile hold(held);
+    ASSERT_TRUE(hold.IsHeld());
+    PROCESS_INFORMATION pi = {};
+    {
+        CPendingListLock lock;
+        STARTUPINFOA si = {};
+        si.cb = sizeof(si);
+        std::string cmd = Quote(ts::TrivalenExe()) + " " + Quote(held);
+        ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        CloseHandle(pi.hThread);
+        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 2000), static_cast<DWORD>(WAIT_TIMEOUT));
+        EXPECT_TRUE(ts::ReadPendingPairs().empty());
+    }
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD dwExit = 0;
+    GetExitCodeProcess(pi.hProcess, &dwExit);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(dwExit, 6u);
+    EXPECT_EQ(ts::ReadPendingPairs(), (std::vector<std::string>{Nt(held), ""}));
 }
 
 TEST_F(PendingList, TwoRunsAtOnceLeaveEveryOperationPendingExactlyOnce)
