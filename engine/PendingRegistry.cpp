@@ -112,16 +112,15 @@ void AppendWide(std::string& bytes, const std::wstring& text)
     bytes.append(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
 }
 
-// The system's form of a registered path: \??\ before the full path, as MoveFileEx stores it.
+// The system's form of a registered path: \\??\\ before the full path, as MoveFileEx stores it.
 std::wstring SystemForm(const char* pszPath)
 {
-    wchar_t wide[MAX_PATH], full[MAX_PATH];
-    if (MultiByteToWideChar(CP_ACP, 0, pszPath, -1, wide, MAX_PATH) == 0)
+    char szFull[MAX_PATH];
+    wchar_t wide[MAX_PATH];
+    DWORD n = GetFullPathNameA(pszPath, MAX_PATH, szFull, nullptr);
+    if (n == 0 || n >= MAX_PATH || MultiByteToWideChar(CP_ACP, 0, szFull, -1, wide, MAX_PATH) == 0)
         return std::wstring();
-    DWORD n = GetFullPathNameW(wide, MAX_PATH, full, nullptr);
-    if (n == 0 || n >= MAX_PATH)
-        return std::wstring();
-    return L"\\??\\" + std::wstring(full);
+    return L"\\??\\" + std::wstring(wide);
 }
 
 void OwnRegistered(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting)
@@ -327,14 +326,14 @@ void BackupPendingRegistry()
     }
     if (rest.empty())
     {
-        RegDeleteValueW(key.m_hKey, kPendingValueW);
+        RegDeleteValueA(key.m_hKey, kPendingValue);
         return;
     }
     rest.insert(rest.end(), value.Unit(), 0);
     RegSetValueExW(key.m_hKey, kPendingValueW, 0, value.dwType, rest.data(), static_cast<DWORD>(rest.size()));
 }
 
-BOOL IsPendingRegistryTarget(const char* pszPath)
+BOOL IsPendingRegistryPath(const char* pszPath, BOOL bSource)
 {
     CSessionManagerKey key;
     CRawValue value;
@@ -342,9 +341,10 @@ BOOL IsPendingRegistryTarget(const char* pszPath)
         return FALSE;
     for (const CRawPair& pair : SplitPairs(value))
     {
-        std::string target;
-        if (ToAnsi(value, pair.nTarget, pair.nEnd - value.Unit(), target) && !target.empty() &&
-            IsSamePath(SkipPathPrefix(target.c_str()), pszPath))
+        std::string path;
+        BOOL bSpelled = bSource ? ToAnsi(value, pair.nSource, pair.nTarget - value.Unit(), path)
+                                : ToAnsi(value, pair.nTarget, pair.nEnd - value.Unit(), path);
+        if (bSpelled && !path.empty() && IsSamePath(SkipPathPrefix(path.c_str()), pszPath))
             return TRUE;
     }
     return FALSE;
@@ -368,11 +368,11 @@ void ClearPendingOperations()
         BackupWininit();
 }
 
-BOOL IsPendingTarget(const char* pszPath)
+BOOL IsPendingPath(const char* pszPath, BOOL bSource)
 {
     if (IsWindowsNT())
-        return IsPendingRegistryTarget(pszPath);
-    return IsWininitTarget(pszPath);
+        return IsPendingRegistryPath(pszPath, bSource);
+    return IsWininitPath(pszPath, bSource);
 }
 
 void SetMoveFileExForTest(PFN_MOVE_FILE_EX pfn)

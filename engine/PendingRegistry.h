@@ -32,13 +32,13 @@ void ReadPendingRegistry(CEntryArray& entries);
 // Copies the NT list to PendingFileRenameOperations.Backup byte for byte and takes off it the pairs this process
 // read or registered; every other pair stays, in its order.
 void BackupPendingRegistry();
-// Whether an operation now pending in the NT list creates the path.
-BOOL IsPendingRegistryTarget(const char* pszPath);
+// Whether an operation now pending in the NT list takes the path away (bSource) or creates it.
+BOOL IsPendingRegistryPath(const char* pszPath, BOOL bSource);
 
 // The two stores behind one door: the NT registry list, or WININIT.INI on Windows 9x/Me.
 void LoadPendingOperations(CEntryArray& entries);
 void ClearPendingOperations();
-BOOL IsPendingTarget(const char* pszPath);
+BOOL IsPendingPath(const char* pszPath, BOOL bSource);
 
 extern const char kSessionManagerKey[];
 extern const char kPendingValue[];

@@ -234,11 +234,14 @@ void ReadWininitRenames(CEntryArray& entries)
     }
 }
 
-BOOL IsWininitTarget(const char* pszPath)
+BOOL IsWininitPath(const char* pszPath, BOOL bSource)
 {
+    // A line names an existing path by its short form.
+    std::string shortPath = GetShortPath(pszPath);
     for (const auto& line : ReadRenameSection())
     {
-        if (!line.first.empty() && IsSamePath(line.first.c_str(), pszPath))
+        const std::string& path = bSource ? line.second : line.first;
+        if (!path.empty() && (IsSamePath(path.c_str(), pszPath) || IsSamePath(path.c_str(), shortPath.c_str())))
             return TRUE;
     }
     return FALSE;

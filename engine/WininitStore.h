@@ -10,8 +10,8 @@
 BOOL WriteWininitRename(const char* pszSource, const char* pszTarget);
 // One entry per usable line of the [Rename] section whose source exists, or is created by an earlier line.
 void ReadWininitRenames(CEntryArray& entries);
-// Whether a line of the [Rename] section creates the path.
-BOOL IsWininitTarget(const char* pszPath);
+// Whether a line of the [Rename] section takes the path away (bSource) or creates it.
+BOOL IsWininitPath(const char* pszPath, BOOL bSource);
 // Moves WININIT.INI aside as WININIT.BAK.
 void BackupWininit();
 

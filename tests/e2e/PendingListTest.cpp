@@ -81,6 +81,9 @@ TEST_F(PendingList, ProcessListDoesWhatTheRestartWould)
         {"with ! onto a new name, source held", {"a"}, {"a"}, {"a", "!n"}, 6, {"a=a"}, {"a", "!n"}},
         {"without ! onto a new name, source held", {"a"}, {"a"}, {"a", "n"}, 6, {"a=a"}, {"a", "n"}},
         {"without ! onto an existing file, source held", {"a", "b"}, {"a"}, {"a", "b"}, 1, {"a=a", "b=b"}, {}},
+        {"without ! onto a file an earlier pair moves away", {"a", "b"}, {}, {"b", "x", "a", "b"}, 4, {"b=a", "x=b"}, {}},
+        {"without ! onto a file whose delete waits", {"a", "b"}, {"b"}, {"b", "", "a", "b"}, 6, {"a=a", "b=b"},
+         {"b", "", "a", "b"}},
     };
     for (const Case& c : cases)
     {
@@ -117,6 +120,13 @@ TEST_F(PendingList, ProcessListDoesWhatTheRestartWould)
     }
 }
 
+// Removes a file that the fixture's folder removal cannot reach: it goes by ANSI names.
+struct WideFileRemover
+{
+    std::wstring path;
+    ~WideFileRemover() { DeleteFileW(path.c_str()); }
+};
+
 // True when the ANSI code page has no spelling of the text, which is what the case needs.
 bool IsUnspellable(const std::wstring& text)
 {
@@ -135,6 +145,7 @@ TEST_F(PendingList, PairsTheCodePageCannotSpellStayPendingAndTheBackupKeepsEvery
     HANDLE hFile = CreateFileW(hangul.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
     CloseHandle(hFile);
+    WideFileRemover remover{hangul};
     std::string free = folder / "free.txt", source = folder / "source.txt";
     ts::WriteFile(free, "free");
     ts::WriteFile(source, "source");
@@ -159,7 +170,6 @@ TEST_F(PendingList, PairsTheCodePageCannotSpellStayPendingAndTheBackupKeepsEvery
     ASSERT_TRUE(ts::ReadWideValue("PendingFileRenameOperations.Backup", backup, &dwBackupType));
     EXPECT_EQ(dwBackupType, static_cast<DWORD>(REG_MULTI_SZ));
     EXPECT_TRUE(backup == original) << ::testing::PrintToString(backup);
-    DeleteFileW(hangul.c_str());
 }
 
 TEST_F(PendingList, ARunRegistersNothingWhileAnotherHoldsTheList)

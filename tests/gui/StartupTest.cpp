@@ -13,6 +13,13 @@ namespace
 const char kPendingQuestion[] =
     "一些文件已被标记为延迟重命名或从系统中取消更正。你确定要从系统列表中移除它们吗？";
 
+// Removes a file that the fixture's folder removal cannot reach: it goes by ANSI names.
+struct WideFileRemover
+{
+    std::wstring path;
+    ~WideFileRemover() { DeleteFileW(path.c_str()); }
+};
+
 struct StartupTest : guitest::MainDlgTest
 {
     bool PendingLoaded()
@@ -96,6 +103,7 @@ TEST_F(StartupTest, Question14YesAndApplyKeepPendingWhatTheCodePageCannotSpell)
     HANDLE hFile = CreateFileW(hangul.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
     CloseHandle(hFile);
+    WideFileRemover remover{hangul};
     std::string old = folder / "old.txt", source = folder / "source.txt";
     ts::WriteFile(old, "old.txt");
     ts::WriteFile(source, "source.txt");
@@ -129,7 +137,6 @@ TEST_F(StartupTest, Question14YesAndApplyKeepPendingWhatTheCodePageCannotSpell)
     EXPECT_NE(GetFileAttributesW(hangul.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(ts::ReadFile(source), "source.txt");
     ForceEnd();
-    DeleteFileW(hangul.c_str());
     ts::ClearPendingValues();
 }
 
