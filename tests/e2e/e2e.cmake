@@ -10,7 +10,7 @@ add_dependencies(test_helpers wininit_writer)
 
 # A restart ends every Wine process of the prefix, so nothing else may run meanwhile. The reboot scenario
 # needs a display (Wine ends only programs with windows); without one it reports itself skipped.
-foreach(scenario held reboot wininit)
+foreach(scenario held pending reboot wininit)
     add_test(NAME e2e_restart_${scenario}
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/restart.sh ${TRIVALEN_WINE_RUN} ${CMAKE_BINARY_DIR} ${scenario})
     set_tests_properties(e2e_restart_${scenario} PROPERTIES
