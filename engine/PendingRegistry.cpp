@@ -308,10 +308,6 @@ void BackupPendingRegistry()
     CRawValue value;
     if (!key.ReadPending(value))
         return;
-    // The value is rewritten even when the backup could not be written: the system list is rewritten from the
-    // program's list.
-    RegSetValueExW(key.m_hKey, kPendingBackupValueW, 0, value.dwType, value.data.data(),
-                   static_cast<DWORD>(value.data.size()));
 
     std::vector<BYTE> rest;
     for (const CRawPair& pair : SplitPairs(value))
@@ -324,13 +320,20 @@ void BackupPendingRegistry()
         }
         rest.insert(rest.end(), value.data.begin() + pair.nSource, value.data.begin() + pair.nEnd);
     }
-    if (rest.empty())
-    {
-        RegDeleteValueA(key.m_hKey, kPendingValue);
+    if (!rest.empty())
+        rest.insert(rest.end(), value.Unit(), 0);
+    // Nothing of it was this process's: the list stays as it is, and so does the backup of an earlier clearing.
+    if (!rest.empty() && rest == value.data)
         return;
-    }
-    rest.insert(rest.end(), value.Unit(), 0);
-    RegSetValueExW(key.m_hKey, kPendingValueW, 0, value.dwType, rest.data(), static_cast<DWORD>(rest.size()));
+
+    // The value is rewritten even when the backup could not be written: the system list is rewritten from the
+    // program's list.
+    RegSetValueExW(key.m_hKey, kPendingBackupValueW, 0, value.dwType, value.data.data(),
+                   static_cast<DWORD>(value.data.size()));
+    if (rest.empty())
+        RegDeleteValueA(key.m_hKey, kPendingValue);
+    else
+        RegSetValueExW(key.m_hKey, kPendingValueW, 0, value.dwType, rest.data(), static_cast<DWORD>(rest.size()));
 }
 
 BOOL IsPendingRegistryPath(const char* pszPath, BOOL bSource)

@@ -127,13 +127,16 @@ TEST_F(StartupTest, Question14YesAndApplyKeepPendingWhatTheCodePageCannotSpell)
     EXPECT_EQ(dwType, static_cast<DWORD>(REG_MULTI_SZ));
     EXPECT_TRUE(value == unspellable) << ::testing::PrintToString(value);
 
-    // Apply clears the list again and runs the row; what it never showed stays pending.
+    // Apply clears the list again and runs the row; what it never showed stays pending, and the backup keeps
+    // the whole former list.
     gui::Click(Control(IDOK));
     AcknowledgeMessage(Text("1 文件成功处理。"), IDI_INFORMATION);
     ExpectNoMessageBox();
     EXPECT_FALSE(ts::Exists(old));
     ASSERT_TRUE(ts::ReadWideValue(kPendingValue, value));
     EXPECT_TRUE(value == unspellable) << ::testing::PrintToString(value);
+    ASSERT_TRUE(ts::ReadWideValue(kPendingBackupValue, backup));
+    EXPECT_TRUE(backup == original);
     EXPECT_NE(GetFileAttributesW(hangul.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(ts::ReadFile(source), "source.txt");
     ForceEnd();

@@ -162,10 +162,12 @@ TEST_F(PendingRegistryTest, ClearingTakesOffWhatThisProcessReadOrRegisteredAndWr
     ASSERT_TRUE(ts::ReadWideValue(kPendingBackupValue, backup));
     EXPECT_TRUE(backup == before);
 
-    // Nothing of it is this process's now: a second clearing keeps every pair.
+    // Nothing of it is this process's now: a second clearing keeps every pair, and the backup of the first.
     BackupPendingRegistry();
     ASSERT_TRUE(ts::ReadWideValue(kPendingValue, value));
     EXPECT_TRUE(value == ts::WideMultiSz({read[2], read[3], foreign[0], foreign[1]}));
+    ASSERT_TRUE(ts::ReadWideValue(kPendingBackupValue, backup));
+    EXPECT_TRUE(backup == before);
 }
 
 TEST_F(PendingRegistryTest, PairOfAGoneSourceIsSkippedAndSurvivesOnlyInTheBackup)
