@@ -2,11 +2,13 @@
 
 #include "engine/Platform.h"
 #include "engine/WininitStore.h"
+#include "framework/Strings.h"
 
 #include <new>
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -202,15 +204,14 @@ const char* SkipPathPrefix(const char* pszPath)
     return pszPath;
 }
 
-bool IsAmong(const std::vector<std::string>& paths, const char* pszPath)
+// Orders paths as IsSamePath compares them, so that a long list finds an earlier target at once.
+struct CPathLess
 {
-    for (const std::string& path : paths)
+    bool operator()(const std::string& a, const std::string& b) const
     {
-        if (IsSamePath(path.c_str(), pszPath))
-            return true;
+        return CompareNoCaseMultiByte(a.c_str(), b.c_str()) < 0;
     }
-    return false;
-}
+};
 } // namespace
 
 CPendingListLock::CPendingListLock() : m_hMutex(nullptr), m_bOwned(FALSE)
@@ -264,7 +265,7 @@ void ReadPendingRegistry(CEntryArray& entries)
         return;
 
     // Targets of the pairs so far: a pair whose source one of them creates at the restart is kept.
-    std::vector<std::string> targets;
+    std::set<std::string, CPathLess> targets;
     for (const CRawPair& pair : SplitPairs(value))
     {
         std::string source, target;
@@ -273,9 +274,9 @@ void ReadPendingRegistry(CEntryArray& entries)
         const char* pszSource = SkipPathPrefix(source.c_str());
         const char* pszTarget = SkipPathPrefix(target.c_str());
         bool bLoad = bSource && bTarget &&
-                     (GetFileAttributesA(pszSource) != INVALID_FILE_ATTRIBUTES || IsAmong(targets, pszSource));
+                     (GetFileAttributesA(pszSource) != INVALID_FILE_ATTRIBUTES || targets.count(pszSource) > 0);
         if (bTarget && *pszTarget != '\0')
-            targets.push_back(pszTarget);
+            targets.insert(pszTarget);
         if (!bSource || !bTarget)
             continue;
         std::string bytes = RawBytes(value, pair);
