@@ -24,6 +24,31 @@ const wchar_t kPendingBackupValueW[] = L"PendingFileRenameOperations.Backup";
 
 PFN_MOVE_FILE_EX g_pfnMoveFileEx = MoveFileExA;
 
+// The wide registry calls that keep a value's bytes. Looked up at run time: they run on the NT line only, and the
+// program must load on Windows 9x/Me whatever its ADVAPI32 exports.
+typedef LONG(WINAPI* PFN_REG_QUERY_VALUE_EX_W)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+typedef LONG(WINAPI* PFN_REG_SET_VALUE_EX_W)(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD);
+
+FARPROC GetAdvapiProc(const char* pszName)
+{
+    HMODULE hAdvapi = GetModuleHandleA("advapi32.dll");
+    return hAdvapi != nullptr ? GetProcAddress(hAdvapi, pszName) : nullptr;
+}
+
+LONG QueryValueW(HKEY hKey, const wchar_t* pszName, DWORD* pType, BYTE* pData, DWORD* pcbData)
+{
+    static const auto pfn =
+        reinterpret_cast<PFN_REG_QUERY_VALUE_EX_W>(reinterpret_cast<void*>(GetAdvapiProc("RegQueryValueExW")));
+    return pfn != nullptr ? pfn(hKey, pszName, nullptr, pType, pData, pcbData) : ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+LONG SetValueW(HKEY hKey, const wchar_t* pszName, DWORD dwType, const BYTE* pData, DWORD cbData)
+{
+    static const auto pfn =
+        reinterpret_cast<PFN_REG_SET_VALUE_EX_W>(reinterpret_cast<void*>(GetAdvapiProc("RegSetValueExW")));
+    return pfn != nullptr ? pfn(hKey, pszName, 0, dwType, pData, cbData) : ERROR_CALL_NOT_IMPLEMENTED;
+}
+
 // The pending value as the registry holds it. A REG_MULTI_SZ is read with the wide functions, so that paths the
 // ANSI code page cannot spell keep their bytes; a REG_BINARY one is taken byte by byte, as the ANSI reader
 // always took it.
@@ -166,7 +191,7 @@ public:
         if (m_hKey == nullptr)
             return FALSE;
         DWORD cbData = 0;
-        if (RegQueryValueExW(m_hKey, kPendingValueW, nullptr, &value.dwType, nullptr, &cbData) != ERROR_SUCCESS)
+        if (QueryValueW(m_hKey, kPendingValueW, &value.dwType, nullptr, &cbData) != ERROR_SUCCESS)
             return FALSE;
         if (value.dwType != REG_MULTI_SZ && value.dwType != REG_BINARY)
             return FALSE;
@@ -180,8 +205,7 @@ public:
         }
         if (cbData == 0)
             return TRUE;
-        if (RegQueryValueExW(m_hKey, kPendingValueW, nullptr, &value.dwType, value.data.data(), &cbData) !=
-            ERROR_SUCCESS)
+        if (QueryValueW(m_hKey, kPendingValueW, &value.dwType, value.data.data(), &cbData) != ERROR_SUCCESS)
             return FALSE;
         value.data.resize(cbData);
         return TRUE;
@@ -329,12 +353,11 @@ void BackupPendingRegistry()
 
     // The value is rewritten even when the backup could not be written: the system list is rewritten from the
     // program's list.
-    RegSetValueExW(key.m_hKey, kPendingBackupValueW, 0, value.dwType, value.data.data(),
-                   static_cast<DWORD>(value.data.size()));
+    SetValueW(key.m_hKey, kPendingBackupValueW, value.dwType, value.data.data(), static_cast<DWORD>(value.data.size()));
     if (rest.empty())
         RegDeleteValueA(key.m_hKey, kPendingValue);
     else
-        RegSetValueExW(key.m_hKey, kPendingValueW, 0, value.dwType, rest.data(), static_cast<DWORD>(rest.size()));
+        SetValueW(key.m_hKey, kPendingValueW, value.dwType, rest.data(), static_cast<DWORD>(rest.size()));
 }
 
 BOOL IsPendingRegistryPath(const char* pszPath, BOOL bSource)
