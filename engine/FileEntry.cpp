@@ -16,7 +16,7 @@ namespace
 const DWORD kClearableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 } // namespace
 
-CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, int nReplaceMark)
+CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget)
     : m_strSource(pszSource ? pszSource : ""),
       m_strTarget(pszTarget ? pszTarget : ""),
       m_dwLastError(0),
@@ -25,7 +25,7 @@ CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, int nReplac
       m_bFolder(FALSE),
       m_nStatus(statusNone),
       m_nAction(actionDelete),
-      m_nReplaceMark(nReplaceMark)
+      m_nReplaceMark(replaceByTarget)
 {
     Classify();
 }
@@ -46,6 +46,14 @@ void CFileEntry::Classify()
         m_nAction = actionRename;
     else
         m_nAction = actionMove;
+}
+
+void CFileEntry::SetReplaceMark(int nReplaceMark)
+{
+    m_nReplaceMark = nReplaceMark;
+    // Without the mark an existing target makes no replace: the entry stays the rename or move that the pair is.
+    if (m_nReplaceMark == replaceNever && m_nAction == actionReplace)
+        m_nAction = IsSameFolder(m_strSource.c_str(), m_strTarget.c_str()) ? actionRename : actionMove;
 }
 
 int CFileEntry::Execute(BOOL bAllowDowngrade)
@@ -231,12 +239,12 @@ std::string CFileEntry::GetLogText() const
     return GetLogPath() + "\n" + LoadStdString(IDS_STATUS_LABEL) + " " + GetStatusText() + "\n\n";
 }
 
-BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget, int nReplaceMark)
+BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget)
 {
     CFileEntry* pEntry = nullptr;
     try
     {
-        pEntry = new CFileEntry(pszSource, pszTarget, nReplaceMark);
+        pEntry = new CFileEntry(pszSource, pszTarget);
         entries.push_back(pEntry);
     }
     catch (const std::bad_alloc&)

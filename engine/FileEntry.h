@@ -37,12 +37,14 @@ enum ReplaceMark
 class CFileEntry
 {
 public:
-    CFileEntry(const char* pszSource, const char* pszTarget, int nReplaceMark = replaceByTarget);
+    CFileEntry(const char* pszSource, const char* pszTarget);
     virtual ~CFileEntry();
     CFileEntry(const CFileEntry&) = delete;
     CFileEntry& operator=(const CFileEntry&) = delete;
 
     void Classify();
+    // Keeps the "!" mark of the pending pair the entry was read from (ReplaceMark).
+    void SetReplaceMark(int nReplaceMark);
     int Execute(BOOL bAllowDowngrade);
 
     int GetImageIndex() const;
@@ -82,7 +84,6 @@ private:
 typedef std::vector<CFileEntry*> CEntryArray;
 
 // Creates an entry at the end of the array; on lack of memory shows string 26 and returns FALSE.
-BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget,
-                    int nReplaceMark = replaceByTarget);
+BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget);
 // Deletes the entries that no list has taken over and empties the array.
 void FreeEntries(CEntryArray& entries);

@@ -314,13 +314,13 @@ void ReadPendingRegistry(CEntryArray& entries)
         }
         if (!bLoad)
             continue;
-        int nReplaceMark = target[0] == '!' ? replaceExisting : replaceNever;
-        if (!AppendNewEntry(entries, pszSource, pszTarget, nReplaceMark))
+        if (!AppendNewEntry(entries, pszSource, pszTarget))
         {
             // Not loaded after all: the pair stays on the system's list.
             --g_ownPairs[bytes];
             break;
         }
+        entries.back()->SetReplaceMark(target[0] == '!' ? replaceExisting : replaceNever);
     }
 }
 

@@ -228,9 +228,10 @@ void ReadWininitRenames(CEntryArray& entries)
             continue;
         ExpandToLongPath(source);
         ExpandToLongPath(target);
-        // The system replaces an existing target of a line, as the "!" mark asks on the NT line.
-        if (!AppendNewEntry(entries, source.c_str(), target.c_str(), replaceExisting))
+        if (!AppendNewEntry(entries, source.c_str(), target.c_str()))
             break;
+        // The system replaces an existing target of a line, as the "!" mark asks on the NT line.
+        entries.back()->SetReplaceMark(replaceExisting);
     }
 }
 
