@@ -97,6 +97,8 @@ int RunFolderDelete(const char* pszFolder)
 
 int RunPendingList(BOOL bAllowDowngrade)
 {
+    // From reading the list to registering again what is still held, no other run may change it.
+    CPendingListLock lock;
     CEntryArray entries;
     LoadPendingOperations(entries);
     ClearPendingOperations();

@@ -117,7 +117,8 @@ CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget)
       m_bInList(FALSE),
       m_bFolder(FALSE),
       m_nStatus(statusNone),
-      m_nAction(actionDelete)
+      m_nAction(actionDelete),
+      m_nReplaceMark(replaceByTarget)
 {
     Classify();
 }
@@ -132,12 +133,20 @@ void CFileEntry::Classify()
         m_nAction = actionDelete;
     else if (m_bFolder)
         m_nAction = actionMove;
-    else if (PathFileExistsA(m_strTarget.c_str()))
+    else if (m_nReplaceMark != replaceNever && PathFileExistsA(m_strTarget.c_str()))
         m_nAction = actionReplace;
     else if (IsSameFolder(m_strSource.c_str(), m_strTarget.c_str()))
         m_nAction = actionRename;
     else
         m_nAction = actionMove;
+}
+
+void CFileEntry::SetReplaceMark(int nReplaceMark)
+{
+    m_nReplaceMark = nReplaceMark;
+    // Without the mark an existing target makes no replace: the entry stays the rename or move that the pair is.
+    if (m_nReplaceMark == replaceNever && m_nAction == actionReplace)
+        m_nAction = IsSameFolder(m_strSource.c_str(), m_strTarget.c_str()) ? actionRename : actionMove;
 }
 
 int CFileEntry::Execute(BOOL bAllowDowngrade)
@@ -155,6 +164,18 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
     if (!bFile && !bFolder)
     {
         m_dwLastError = ERROR_FILE_NOT_FOUND;
+        // A pending operation on what an earlier one creates at the restart follows it there.
+        if (m_nReplaceMark != replaceByTarget && IsPendingPath(m_strSource.c_str(), FALSE))
+            m_nStatus = ScheduleOrFail(m_strTarget.empty() ? nullptr : m_strTarget.c_str());
+        return m_nStatus;
+    }
+    // Without its "!" mark the restart leaves an existing target alone and fails the rename, unless an operation
+    // pending before it takes the target away; the run does the same.
+    if (m_nReplaceMark == replaceNever && !m_strTarget.empty() && PathFileExistsA(m_strTarget.c_str()))
+    {
+        m_dwLastError = ERROR_ALREADY_EXISTS;
+        if (IsPendingPath(m_strTarget.c_str(), TRUE))
+            m_nStatus = ScheduleOrFail(m_strTarget.c_str());
         return m_nStatus;
     }
     m_nStatus = m_nAction == actionDelete ? ExecuteDelete(bFile) : ExecuteTransfer(bFile, bAllowDowngrade);
@@ -261,7 +282,7 @@ int CFileEntry::ScheduleOrFail(const char* pszTarget)
         m_dwLastError = ERROR_NOT_SAME_DEVICE;
         return statusFailed;
     }
-    if (!ScheduleDelayedOperation(m_strSource.c_str(), pszTarget))
+    if (!ScheduleDelayedOperation(m_strSource.c_str(), pszTarget, m_nReplaceMark))
         return statusFailed;
     m_dwLastError = 0;
     return statusDelayed;

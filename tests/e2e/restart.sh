@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Restarts of the Wine prefix that carry out what was registered for the next restart.
-# Usage: restart.sh <wine-run wrapper> <build folder> held|reboot|wininit
+# Usage: restart.sh <wine-run wrapper> <build folder> held|pending|reboot|wininit
 # The prefix is the wrapper's: $WINEPREFIX, else the build tree's own. A restart ends every Wine process
 # of that prefix, so nothing else may run in it meanwhile.
 set -uo pipefail
@@ -176,6 +176,32 @@ scenario_held() {
     check "the pending list is used up" no_pending
 }
 
+# /processlist over a list as the system keeps it: a chain whose first source is held, and a pair whose path the
+# ANSI code page cannot spell. The restart must carry out all of it, in the list's order.
+scenario_pending() {
+    echo one >"$(u a.txt)"
+    echo old >"$(u c.txt)"
+    echo hangul >"$(u 한글.txt)"
+    hold a.txt || return
+    local p='\??\'
+    win reg add "$reg_key" /v PendingFileRenameOperations /t REG_MULTI_SZ \
+        /d "$p$(w a.txt)\\0$p$(w b.txt)\\0$p$(w b.txt)\\0!$p$(w c.txt)\\0$p$(w 한글.txt)\\0$p$(w moved.txt)" /f ||
+        fail "cannot write the pending list"
+
+    trivalen 6 /processlist
+    local untouched=yes
+    has a.txt one && has c.txt old && has 한글.txt hangul || untouched=no
+    check "before the restart nothing has moved" test $untouched = yes
+
+    restart
+    check "chain: the last target has the first source's data" has c.txt one
+    check "chain: the first source is used up" gone a.txt
+    check "chain: the name between is gone" gone b.txt
+    check "the pair the code page cannot spell: moved" has moved.txt hangul
+    check "the pair the code page cannot spell: its source is gone" gone 한글.txt
+    check "the pending list is used up" no_pending
+}
+
 scenario_reboot() {
     if [ -z "${DISPLAY:-}" ]; then
         echo "skipped: Wine ends programs at a restart only through their windows, which need a display"
@@ -229,7 +255,7 @@ trap cleanup EXIT
 mkdir -p "$work"
 clear_pending
 case $scenario in
-held | reboot | wininit) "scenario_$scenario" ;;
+held | pending | reboot | wininit) "scenario_$scenario" ;;
 *)
     echo "unknown scenario $scenario"
     exit 2

@@ -301,12 +301,14 @@ TEST_F(ApplyTest, ProtectedQuestionAnsweredNoChangesNothingAndIsAskedOnce)
     std::vector<LogBlock> log = {{Path("a-target.txt"), Text(kReplaced)}, {Path("b-target.txt"), Text(kReplaced)}};
     ExpectLog(log);
 
-    // Done rows are not looked at, so a list of only done rows asks nothing, runs nothing and still logs.
+    // Done rows are not looked at, so a list of only done rows asks nothing, runs nothing and still logs. A pair
+    // that another run registered since the start-up was never the window's: it stays pending.
     ts::WriteFile(LogPath(), "");
     WritePending({{Path("a.txt"), ""}});
     gui::Click(Control(IDOK));
     ExpectNoMessageBox();
-    EXPECT_FALSE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, value));
+    EXPECT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, value));
+    EXPECT_EQ(value, PendingData({{Path("a.txt"), ""}}));
     EXPECT_TRUE(ts::Exists(Path("a.txt")));
     ExpectLog(log);
 }
