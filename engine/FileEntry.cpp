@@ -4,6 +4,7 @@
 #include "engine/PendingRegistry.h"
 #include "engine/Platform.h"
 #include "engine/Protection.h"
+#include "engine/Wow64.h"
 #include "framework/Strings.h"
 #include "resource.h"
 
@@ -33,6 +34,7 @@ CFileEntry::~CFileEntry() = default;
 
 void CFileEntry::Classify()
 {
+    CWow64RedirectionOff redirectionOff;
     m_bProtected = IsProtectedFile(m_strSource.c_str()) || IsProtectedFile(m_strTarget.c_str());
     m_bFolder = IsExistingFolder(m_strSource.c_str());
     if (m_strTarget.empty())
@@ -49,6 +51,7 @@ void CFileEntry::Classify()
 
 int CFileEntry::Execute(BOOL bAllowDowngrade)
 {
+    CWow64RedirectionOff redirectionOff;
     BOOL bFile = IsExistingFile(m_strSource.c_str());
     BOOL bFolder = IsExistingFolder(m_strSource.c_str());
     m_dwLastError = 0;

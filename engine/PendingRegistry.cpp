@@ -2,6 +2,7 @@
 
 #include "engine/Platform.h"
 #include "engine/WininitStore.h"
+#include "engine/Wow64.h"
 
 #include <new>
 
@@ -113,7 +114,7 @@ void ReadPendingRegistry(CEntryArray& entries)
             break;
         const char* pszSource = SkipPathPrefix(p);
         const char* pszTarget = SkipPathPrefix(pTarget);
-        if (GetFileAttributesA(pszSource) != INVALID_FILE_ATTRIBUTES && !AppendNewEntry(entries, pszSource, pszTarget))
+        if (GetRealFileAttributes(pszSource) != INVALID_FILE_ATTRIBUTES && !AppendNewEntry(entries, pszSource, pszTarget))
             break;
         p = pTargetEnd + 1;
     }
