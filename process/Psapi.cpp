@@ -40,7 +40,10 @@ void CPsapi::Load()
     if (s_pfnEnumProcesses == nullptr)
         return;
     s_pfnGetModuleFileNameEx = GetEntryPoint<PFN_GET_MODULE_FILE_NAME_EX>(s_hLibrary, "GetModuleFileNameExA");
-    s_pfnEnumProcessModulesEx = GetEntryPoint<PFN_ENUM_PROCESS_MODULES_EX>(s_hLibrary, "EnumProcessModulesEx");
+    // Only a 64-bit caller reaches the modules of both widths through it; for a 32-bit one it lists what the old
+    // call lists, more slowly under Wine.
+    if (sizeof(void*) == 8)
+        s_pfnEnumProcessModulesEx = GetEntryPoint<PFN_ENUM_PROCESS_MODULES_EX>(s_hLibrary, "EnumProcessModulesEx");
 }
 
 BOOL CPsapi::EnumAllProcessModules(HANDLE hProcess, HMODULE* phModules, DWORD cb, DWORD* pcbNeeded)

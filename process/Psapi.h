@@ -21,8 +21,8 @@ public:
     static PFN_ENUM_PROCESS_MODULES s_pfnEnumProcessModules;
     static PFN_GET_MODULE_FILE_NAME_EX s_pfnGetModuleFileNameEx;
 
-    // The modules of a process of either width where the system can list them (EnumProcessModulesEx, Vista and
-    // later), else EnumProcessModules.
+    // The modules of a process of either width where the system can list them (a 64-bit caller on Vista and
+    // later: EnumProcessModulesEx), else EnumProcessModules.
     static BOOL EnumAllProcessModules(HANDLE hProcess, HMODULE* phModules, DWORD cb, DWORD* pcbNeeded);
 
     // Loads this file instead of the system's library; the missing-library case cannot be had otherwise.
