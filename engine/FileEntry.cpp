@@ -34,8 +34,10 @@ CFileEntry::~CFileEntry() = default;
 
 void CFileEntry::Classify()
 {
-    CWow64RedirectionOff redirectionOff;
+    // The protection check answers by the name; with the redirection off, system DLLs that it may load on its way
+    // would not load.
     m_bProtected = IsProtectedFile(m_strSource.c_str()) || IsProtectedFile(m_strTarget.c_str());
+    CWow64RedirectionOff redirectionOff;
     m_bFolder = IsExistingFolder(m_strSource.c_str());
     if (m_strTarget.empty())
         m_nAction = actionDelete;
