@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Packs dist/trivalen-<version>.zip: both executables, README.txt and SHA256SUMS.
 
-Usage: dist.py <build folder> <source folder>. The version is the FileVersion string of trivalen.exe's own
-version resource, so the archive is named after what the program says of itself.
+Usage: dist.py <build folder> <source folder> [<output folder> <expected version>]. The version is the
+FileVersion string of trivalen.exe's own version resource, so the archive is named after what the program says
+of itself. With an expected version (the test's form), the archive is read back and checked as well.
 """
 import hashlib
 import pathlib
@@ -52,11 +53,12 @@ def readme_text(markdown):
             title = heading.group(2)
             lines += [title, ("=" if len(heading.group(1)) == 1 else "-") * len(title)]
             continue
-        line = re.sub(r"\*\*(.+?)\*\*", r"\1", line)
-        line = re.sub(r"`([^`]*)`", r"\1", line)
-        line = re.sub(r"\[([^\]]+)\]\([^)]+\)", r"\1", line)
         lines.append(line)
+    # Markup may run over a line end.
     text = "\n".join(lines)
+    text = re.sub(r"\*\*(.+?)\*\*", r"\1", text, flags=re.S)
+    text = re.sub(r"`([^`]*)`", r"\1", text)
+    text = re.sub(r"\[([^\]]+)\]\([^)]+\)", r"\1", text)
     text = re.sub(r"\n{3,}", "\n\n", text).strip() + "\n"
     return text.replace("\n", "\r\n").encode("utf-8")
 
@@ -77,7 +79,7 @@ def main():
     sums = "".join(f"{hashlib.sha256(data).hexdigest()}  {name}\n" for name, data in files.items())
     files["SHA256SUMS"] = sums.encode("ascii")
 
-    dist = source / "dist"
+    dist = pathlib.Path(sys.argv[3]) if len(sys.argv) > 3 else source / "dist"
     dist.mkdir(exist_ok=True)
     archive = dist / f"trivalen-{version}.zip"
     folder = f"trivalen-{version}"
@@ -88,6 +90,26 @@ def main():
             info.external_attr = 0o644 << 16
             zf.writestr(info, data)
     print(archive)
+    if len(sys.argv) > 4:
+        check(archive, folder, sys.argv[4], version)
+
+
+def check(archive, folder, expected, version):
+    if version != expected:
+        sys.exit(f"dist: the version resource says {version}, the build {expected}")
+    with zipfile.ZipFile(archive) as zf:
+        names = sorted(zf.namelist())
+        wanted = sorted(f"{folder}/{name}" for name in EXECUTABLES + ("README.txt", "SHA256SUMS"))
+        if names != wanted:
+            sys.exit(f"dist: the archive holds {names}")
+        for line in zf.read(f"{folder}/SHA256SUMS").decode("ascii").splitlines():
+            digest, name = line.split("  ", 1)
+            if hashlib.sha256(zf.read(f"{folder}/{name}")).hexdigest() != digest:
+                sys.exit(f"dist: {name} does not match SHA256SUMS")
+        readme = zf.read(f"{folder}/README.txt").decode("utf-8")
+        if "trivalen64.exe" not in readme or "](" in readme or "`" in readme:
+            sys.exit("dist: README.txt is not the plain README")
+    print("archive checked")
 
 
 if __name__ == "__main__":
