@@ -4,6 +4,7 @@
 #include "engine/PendingRegistry.h"
 #include "engine/Platform.h"
 #include "engine/Protection.h"
+#include "engine/Wow64.h"
 #include "framework/Strings.h"
 #include "resource.h"
 
@@ -127,7 +128,10 @@ CFileEntry::~CFileEntry() = default;
 
 void CFileEntry::Classify()
 {
+    // The protection check answers by the name; with the redirection off, system DLLs that it may load on its way
+    // would not load.
     m_bProtected = IsProtectedFile(m_strSource.c_str()) || IsProtectedFile(m_strTarget.c_str());
+    CWow64RedirectionOff redirectionOff;
     m_bFolder = IsExistingFolder(m_strSource.c_str());
     if (m_strTarget.empty())
         m_nAction = actionDelete;
@@ -151,6 +155,7 @@ void CFileEntry::SetReplaceMark(int nReplaceMark)
 
 int CFileEntry::Execute(BOOL bAllowDowngrade)
 {
+    CWow64RedirectionOff redirectionOff;
     m_dwLastError = 0;
     m_nStatus = statusFailed;
     // A device takes whatever is written to it and reports success.

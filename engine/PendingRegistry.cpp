@@ -3,6 +3,7 @@
 #include "engine/Platform.h"
 #include "engine/WininitStore.h"
 #include "framework/Strings.h"
+#include "engine/Wow64.h"
 
 #include <new>
 
@@ -298,7 +299,7 @@ void ReadPendingRegistry(CEntryArray& entries)
         const char* pszSource = SkipPathPrefix(source.c_str());
         const char* pszTarget = SkipPathPrefix(target.c_str());
         bool bLoad = bSource && bTarget &&
-                     (GetFileAttributesA(pszSource) != INVALID_FILE_ATTRIBUTES || targets.count(pszSource) > 0);
+                     (GetRealFileAttributes(pszSource) != INVALID_FILE_ATTRIBUTES || targets.count(pszSource) > 0);
         if (bTarget && *pszTarget != '\0')
             targets.insert(pszTarget);
         if (!bSource || !bTarget)

@@ -1,5 +1,6 @@
 #include "engine/Platform.h"
 
+#include "engine/Wow64.h"
 #include "framework/App.h"
 #include "framework/Strings.h"
 #include "resource.h"
@@ -22,13 +23,13 @@ BOOL IsWindowsNT()
 
 BOOL IsExistingFile(const char* pszPath)
 {
-    DWORD dwAttributes = GetFileAttributesA(pszPath ? pszPath : "");
+    DWORD dwAttributes = GetRealFileAttributes(pszPath ? pszPath : "");
     return dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 BOOL IsExistingFolder(const char* pszPath)
 {
-    DWORD dwAttributes = GetFileAttributesA(pszPath ? pszPath : "");
+    DWORD dwAttributes = GetRealFileAttributes(pszPath ? pszPath : "");
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 

@@ -109,7 +109,11 @@ std::string TestBinFolder()
 
 std::string TrivalenExe()
 {
-    return Folder(Folder(TestBinFolder())) + "\\trivalen.exe";
+    // A test runs against the executable of its own width unless TRIVALEN_EXE names the other one.
+    char szName[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("TRIVALEN_EXE", szName, MAX_PATH);
+    std::string name = n > 0 && n < MAX_PATH ? szName : sizeof(void*) == 8 ? "trivalen64.exe" : "trivalen.exe";
+    return Folder(Folder(TestBinFolder())) + "\\" + name;
 }
 
 std::string HelperPath(const std::string& name)

@@ -35,7 +35,8 @@ std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 void MakeFolder(const std::string& path);
 
-// Folder of the test programs and helpers, and trivalen.exe beside the build tree.
+// Folder of the test programs and helpers, and the executable under test in the build tree: trivalen.exe, or
+// the one that the environment variable TRIVALEN_EXE names.
 std::string TestBinFolder();
 std::string TrivalenExe();
 std::string HelperPath(const std::string& name);

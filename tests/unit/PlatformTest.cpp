@@ -1,10 +1,9 @@
 #include "engine/Platform.h"
 #include "framework/Strings.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestThread.h"
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 using ts::Ansi;
 
@@ -210,7 +209,7 @@ namespace
 std::string ShowAndRead(UINT nId, const char* pszArgument, int* pnResult)
 {
     std::string text;
-    std::thread answer([&] {
+    ts::Thread answer([&] {
         HWND hBox = ts::FindMessageBox(GetCurrentProcessId());
         if (hBox != nullptr)
         {
