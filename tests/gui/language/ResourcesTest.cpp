@@ -9,6 +9,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -395,6 +396,12 @@ TEST_F(ResourcesTest, EnglishDialogsAreWideEnoughForTheirTexts)
             GetClientRect(h, &client);
             SIZE extent = {};
             GetTextExtentPoint32A(hdc, drawn.c_str(), static_cast<int>(drawn.size()), &extent);
+            // The system's default GUI font as well, which stands for the dialog font on another system.
+            SIZE guiExtent = {};
+            HGDIOBJ hDialogFont = SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
+            GetTextExtentPoint32A(hdc, drawn.c_str(), static_cast<int>(drawn.size()), &guiExtent);
+            SelectObject(hdc, hDialogFont);
+            extent.cx = std::max(extent.cx, guiExtent.cx);
             if (cls == "Static" && client.bottom >= 2 * metrics.tmHeight)
             {
                 // A label of several lines: its words wrap within its width and the lines fit its height.
