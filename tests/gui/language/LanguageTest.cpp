@@ -37,6 +37,8 @@ const Texts kReplaced = {"Replaced successfully", "成功替换"};
 const Texts kDelayed = {"File in use, operation delayed", "文件正被使用，操作延迟"};
 const Texts kNotProcessed = {"Not processed", "没有处理"};
 const Texts kReplaceTip = {"Replace:\n%s\nwith:\n%s", "替换：\n%s\n用：\n%s"};
+const Texts kQuitQuestion = {"Are you sure you want to quit?", "你确定要退出吗？"};
+const Texts kApply = {"&Apply", "应用(&A)"};
 
 std::string ColumnTitle(HWND hList, int nColumn)
 {
@@ -88,7 +90,7 @@ TEST_F(LanguageTest, MainWindowShowsItsTextsInTheLanguageOfTheCodePage)
         {IDC_DOWNGRADE, {"All&ow downgrade", "允许降级(&O)"}},
         {IDC_AUTOCLOSE, {"Close whe&n done", "自动关闭(&U)"}},
         {IDC_ADD, {"A&dd", "添加(&D)"}},
-        {IDOK, {"&Apply", "应用(&A)"}},
+        {IDOK, kApply},
         {IDC_ABOUT, {"A&bout...", "关于(&B)..."}},
         {IDCANCEL, {"&Close", "关闭(&C)"}},
         {IDC_LINK, {"Maruk Feltin", "Maruk Feltin"}},
@@ -155,5 +157,49 @@ TEST_F(LanguageTest, PendingQuestionSummaryRestartQuestionTipAndLogSpeakTheLangu
     EXPECT_TRUE(std::regex_match(log.substr(0, nDateEnd),
                                  std::regex("[A-Z][a-z]+day, [A-Z][a-z]+ \\d\\d, \\d{4} \\d\\d:\\d\\d:\\d\\d")))
         << log.substr(0, nDateEnd);
+}
+// trivalen.exe itself, started by this program, chooses by the code page it inherits before its first
+// message.
+TEST_F(LanguageTest, TheProgramChoosesItsLanguageAtStart)
+{
+    ts::WriteFile(m_folder / "old.txt", "old");
+    WritePending({{m_folder / "old.txt", ""}});
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    std::string cmd = ts::Quote(ts::TrivalenExe());
+    ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(pi.hThread);
+    struct Ender
+    {
+        HANDLE hProcess;
+        ~Ender()
+        {
+            if (WaitForSingleObject(hProcess, 0) == WAIT_TIMEOUT)
+                TerminateProcess(hProcess, 1);
+            CloseHandle(hProcess);
+        }
+    } ender = {pi.hProcess};
+
+    const std::vector<std::pair<const Texts*, int>> boxes = {{&kPendingQuestion, IDNO}, {&kQuitQuestion, IDYES}};
+    HWND hDlg = gui::WaitForProcessDialog(pi.dwProcessId, IDC_FILELIST, 30000);
+    ASSERT_NE(hDlg, nullptr) << "trivalen.exe shows no main dialog";
+    for (const auto& box : boxes)
+    {
+        HWND hBox = ts::FindMessageBox(pi.dwProcessId, 30000);
+        ASSERT_NE(hBox, nullptr) << box.first->pszEnglish;
+        EXPECT_EQ(ts::GetMessageBoxText(hBox), InLanguage(*box.first));
+        if (box.first == &kPendingQuestion)
+        {
+            EXPECT_EQ(WindowText(GetDlgItem(hDlg, IDOK)), InLanguage(kApply));
+            EXPECT_EQ(WindowText(GetDlgItem(hDlg, IDC_SHOWPATH)), InLanguage({"Sho&w source path", "显示源路径(&W)"}));
+        }
+        ts::PressButton(hBox, box.second);
+        ASSERT_TRUE(gui::WaitFor([&] { return !IsWindow(hBox); }));
+        if (box.first == &kPendingQuestion)
+            PostMessageA(hDlg, WM_COMMAND, IDCANCEL, 0);
+    }
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+    EXPECT_TRUE(ts::Exists(m_folder / "old.txt"));
 }
 } // namespace
