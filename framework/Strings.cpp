@@ -22,7 +22,7 @@ std::string TextFromBlock(const void* pBlock, DWORD cbBlock, UINT nId)
         return std::string();
     int nLength = *p;
     const WCHAR* pText = p + 1;
-    // The conversion is the code page's own, also on Windows 9x/Me, which have no LoadStringW.
+    // Unlike the wide string functions, this conversion works on Windows 9x/Me as well.
     int nBytes = WideCharToMultiByte(CP_ACP, 0, pText, nLength, nullptr, 0, nullptr, nullptr);
     if (nBytes <= 0)
         return std::string();
