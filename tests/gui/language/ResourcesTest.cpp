@@ -283,6 +283,62 @@ TEST_F(ResourcesTest, EveryTextDialogAndMenuIsInBothLanguagesAndNoOtherOne)
     EXPECT_EQ(Languages(hModule, RT_VERSION, VS_VERSION_INFO), (std::set<LANGID>{kChinese, kEnglish}));
 }
 
+// The printf conversions of a text, in order: "%d", "%02d", "%s", ...; "%%" is none.
+std::vector<std::wstring> Conversions(const std::wstring& text)
+{
+    std::vector<std::wstring> conversions;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != L'%')
+            continue;
+        size_t nEnd = text.find_first_of(L"%cdiouxXsSpneEfgG", i + 1);
+        if (nEnd == std::wstring::npos)
+            break;
+        if (text[nEnd] != L'%' || nEnd > i + 1)
+            conversions.push_back(text.substr(i, nEnd - i + 1));
+        i = nEnd;
+    }
+    return conversions;
+}
+
+size_t Count(const std::wstring& text, wchar_t c)
+{
+    return static_cast<size_t>(std::count(text.begin(), text.end(), c));
+}
+
+TEST_F(ResourcesTest, EnglishTextsTakeTheSameArgumentsAndKeepTheSettingsKey)
+{
+    HMODULE hModule = m_program.m_hModule;
+    for (UINT nBlock : ResourceIds(hModule, RT_STRING))
+    {
+        std::map<UINT, std::wstring> chinese = BlockTexts(hModule, nBlock, kChinese);
+        for (const auto& text : BlockTexts(hModule, nBlock, kEnglish))
+        {
+            // A conversion out of place would read an argument of another type.
+            EXPECT_EQ(Conversions(text.second), Conversions(chinese[text.first])) << "string " << text.first;
+        }
+    }
+    // Lists that the program splits.
+    const struct
+    {
+        UINT nId;
+        wchar_t cSeparator;
+    } lists[] = {{IDS_FILE_COLUMNS, L';'}, {IDS_PROCESS_COLUMNS, L';'}, {IDS_ADD_FILES_FILTER, L'|'}};
+    for (const auto& list : lists)
+    {
+        std::map<UINT, std::wstring> chinese = BlockTexts(hModule, list.nId / 16 + 1, kChinese);
+        std::map<UINT, std::wstring> english = BlockTexts(hModule, list.nId / 16 + 1, kEnglish);
+        EXPECT_EQ(Count(english[list.nId], list.cSeparator), Count(chinese[list.nId], list.cSeparator)) << list.nId;
+    }
+    // The settings live under the key and the title, so that both languages share them.
+    for (UINT nId : {IDS_REGISTRY_KEY, IDS_APP_TITLE})
+    {
+        std::map<UINT, std::wstring> chinese = BlockTexts(hModule, nId / 16 + 1, kChinese);
+        std::map<UINT, std::wstring> english = BlockTexts(hModule, nId / 16 + 1, kEnglish);
+        EXPECT_EQ(Narrow(english[nId]), Narrow(chinese[nId])) << nId;
+    }
+}
+
 TEST_F(ResourcesTest, DialogsHaveTheSameControlsInBothLanguagesAndEnglishTextsInAscii)
 {
     for (UINT nId : kDialogs)
