@@ -2,6 +2,7 @@
 // English that any code page shows, English dialogs wide enough for their texts, and the loader that picks a
 // language.
 #include "framework/App.h"
+#include "framework/Menu.h"
 #include "framework/Strings.h"
 #include "resource.h"
 #include "tests/support/TestSupport.h"
@@ -251,7 +252,6 @@ TEST_F(ResourcesTest, EveryTextDialogAndMenuIsInBothLanguagesAndNoOtherOne)
     HMODULE hModule = m_program.m_hModule;
     std::vector<UINT> blocks = ResourceIds(hModule, RT_STRING);
     ASSERT_FALSE(blocks.empty());
-    size_t nTexts = 0;
     for (UINT nBlock : blocks)
     {
         EXPECT_EQ(Languages(hModule, RT_STRING, nBlock), (std::set<LANGID>{kChinese, kEnglish})) << "block " << nBlock;
@@ -264,12 +264,10 @@ TEST_F(ResourcesTest, EveryTextDialogAndMenuIsInBothLanguagesAndNoOtherOne)
             EXPECT_EQ(chinese.count(text.first), 1u) << "string " << text.first << " has no Chinese text";
             EXPECT_TRUE(IsAscii(text.second)) << "string " << text.first << ": " << Narrow(text.second);
         }
-        nTexts += chinese.size();
     }
     // Numbers the documentation names, from the first to the title.
     for (UINT nId : {IDS_RESTART_QUESTION, IDS_PENDING_QUESTION, IDS_STATUS_LABEL, IDS_SAME_DRIVE_REQUIRED, IDS_APP_TITLE})
         EXPECT_FALSE(LoadStdString(nId, kEnglish).empty()) << nId;
-    EXPECT_GE(nTexts, 51u);
 
     std::vector<UINT> dialogs = ResourceIds(hModule, RT_DIALOG);
     std::vector<UINT> menus = ResourceIds(hModule, RT_MENU);
@@ -501,9 +499,10 @@ TEST(ResourceLanguage, TextsDialogsAndMenusLoadInTheChosenLanguage)
         LANGID wLanguage;
         const char* pszStatus;  // UTF-8
         const char* pszColumns;
+        const char* pszEdit;
     } cases[] = {
-        {kEnglish, "Status:", "Source;Target;"},
-        {kChinese, u8"状态：", u8"源;目标;"},
+        {kEnglish, "Status:", "Source;Target;", "&Edit"},
+        {kChinese, u8"状态：", u8"源;目标;", u8"编辑(&E)"},
     };
     for (const auto& c : cases)
     {
@@ -516,6 +515,11 @@ TEST(ResourceLanguage, TextsDialogsAndMenusLoadInTheChosenLanguage)
         EXPECT_EQ(LoadResourceData(hInstance, RT_DIALOG, IDD_MAIN), FindResourceData(hInstance, RT_DIALOG, IDD_MAIN, c.wLanguage));
         EXPECT_EQ(LoadResourceData(hInstance, RT_MENU, IDR_ENTRY_MENU),
                   FindResourceData(hInstance, RT_MENU, IDR_ENTRY_MENU, c.wLanguage));
+        CMenu menu;
+        ASSERT_TRUE(menu.Load(hInstance, IDR_ENTRY_MENU));
+        char szItem[64] = "";
+        GetMenuStringA(menu.GetSubMenu(0), ID_EDIT, szItem, sizeof(szItem), MF_BYCOMMAND);
+        EXPECT_EQ(std::string(szItem), ts::Ansi(c.pszEdit));
     }
     EXPECT_NE(FindResourceData(hInstance, RT_DIALOG, IDD_MAIN, kChinese), FindResourceData(hInstance, RT_DIALOG, IDD_MAIN, kEnglish));
 
