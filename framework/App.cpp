@@ -14,6 +14,7 @@ namespace
 CWinApp* g_pApp = nullptr;
 const UINT kIdsAppTitle = 57344;
 const int kExitCodeAborted = 1;
+LANGID g_wResourceLanguage = 0;
 
 HWND GetSafeOwner()
 {
@@ -24,6 +25,16 @@ HWND GetSafeOwner()
     if (hWnd != nullptr)
         hWnd = GetLastActivePopup(hWnd);
     return hWnd;
+}
+
+const void* LockedResource(HINSTANCE hInstance, HRSRC hResource, DWORD* pcbSize)
+{
+    // A loaded resource stays mapped as long as its module; there is nothing to free.
+    HGLOBAL hData = hResource ? LoadResource(hInstance, hResource) : nullptr;
+    const void* pData = hData ? LockResource(hData) : nullptr;
+    if (pData != nullptr && pcbSize != nullptr)
+        *pcbSize = SizeofResource(hInstance, hResource);
+    return pData;
 }
 } // namespace
 
@@ -56,6 +67,7 @@ int CWinApp::ExitInstance()
 int CWinApp::Run(HINSTANCE hInstance)
 {
     m_hInstance = hInstance;
+    AfxSetResourceLanguage(AfxChooseResourceLanguage());
     // Path comparisons and switch matching go by the ANSI code page's lead bytes.
     _setmbcp(_MB_CP_ANSI);
     if (m_strAppName.empty())
@@ -187,6 +199,36 @@ BOOL AfxOleInit()
 HINSTANCE AfxGetResourceHandle()
 {
     return GetModuleHandleA(nullptr);
+}
+
+LANGID AfxChooseResourceLanguage()
+{
+    return GetACP() == 936 ? MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)
+                           : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+}
+
+LANGID AfxGetResourceLanguage()
+{
+    if (g_wResourceLanguage == 0)
+        g_wResourceLanguage = AfxChooseResourceLanguage();
+    return g_wResourceLanguage;
+}
+
+void AfxSetResourceLanguage(LANGID wLanguage)
+{
+    g_wResourceLanguage = wLanguage;
+}
+
+const void* FindResourceData(HINSTANCE hInstance, LPCSTR pszType, UINT nId, LANGID wLanguage, DWORD* pcbSize)
+{
+    return LockedResource(hInstance, FindResourceExA(hInstance, pszType, MAKEINTRESOURCEA(nId), wLanguage), pcbSize);
+}
+
+const void* LoadResourceData(HINSTANCE hInstance, LPCSTR pszType, UINT nId, DWORD* pcbSize)
+{
+    if (const void* pData = FindResourceData(hInstance, pszType, nId, AfxGetResourceLanguage(), pcbSize))
+        return pData;
+    return LockedResource(hInstance, FindResourceA(hInstance, MAKEINTRESOURCEA(nId), pszType), pcbSize);
 }
 
 std::string AfxGetAppTitle()

@@ -83,8 +83,12 @@ INT_PTR CDialog::DoModal()
     HWND hOwner = m_hWndParent ? m_hWndParent : GetDefaultOwner();
     m_bEnded = FALSE;
     m_nModalResult = -1;
-    HWND hWnd = CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_nIdTemplate), hOwner, DialogProc,
-                                   reinterpret_cast<LPARAM>(this));
+    HINSTANCE hInstance = AfxGetResourceHandle();
+    const void* pTemplate = LoadResourceData(hInstance, RT_DIALOG, m_nIdTemplate);
+    if (pTemplate == nullptr)
+        return -1;
+    HWND hWnd = CreateDialogIndirectParamA(hInstance, static_cast<LPCDLGTEMPLATEA>(pTemplate), hOwner, DialogProc,
+                                           reinterpret_cast<LPARAM>(this));
     if (hWnd == nullptr)
         return -1;
 
