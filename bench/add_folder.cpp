@@ -20,10 +20,15 @@ namespace
 std::string g_folder;
 int g_nRows = 0;
 int g_nExitCode = 1;
+LPITEMIDLIST g_pidlFolder = nullptr;
 
+// The item is made before the clock starts: the shell's first use of its namespace is the browser's cost, not the
+// command's.
 LPITEMIDLIST WINAPI AnswerBrowser(BROWSEINFOA*)
 {
-    return ILCreateFromPathA(g_folder.c_str());
+    LPITEMIDLIST pidl = g_pidlFolder;
+    g_pidlFolder = nullptr;
+    return pidl;
 }
 
 struct CFind
@@ -96,6 +101,13 @@ int main(int argc, char** argv)
     g_nRows = atoi(argv[2]);
     g_pfnBrowseForFolder = AnswerBrowser;
     OleInitialize(nullptr);
+    g_pidlFolder = ILCreateFromPathA(g_folder.c_str());
+    char szPath[MAX_PATH];
+    if (g_pidlFolder == nullptr || !SHGetPathFromIDListA(g_pidlFolder, szPath))
+    {
+        fprintf(stderr, "no item for %s\n", g_folder.c_str());
+        return 1;
+    }
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     CWinApp app;

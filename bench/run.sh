@@ -2,7 +2,8 @@
 # Benchmarks under Wine: usage run.sh <build folder>
 #   Each measured run against its floor program (bench/floor_*), in alternating runs, as the ratio of the medians,
 #   printed with its goal. BENCH_RUNS (default 5) runs of each kind; BENCH_SIZES (default "20000 100000") files of
-#   the folder deletes; BENCH_EXES (default trivalen.exe and, once it is built, trivalen64.exe) the executables.
+#   the folder deletes; BENCH_EXES (default trivalen.exe and, once it is built, trivalen64.exe) the executables;
+#   BENCH_PARTS (default "delete pending processes window") the measurements to make.
 #   A run counts only when the program and the floor both did the whole job.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -14,6 +15,7 @@ build=${1:-build}
 export WINEPREFIX="$build/bench-wineprefix"
 runs=${BENCH_RUNS:-5}
 sizes=${BENCH_SIZES:-20000 100000}
+parts=" ${BENCH_PARTS:-delete pending processes window} "
 bin="$build/bench"
 helper="$bin/bench-helper.exe"
 bench="$WINEPREFIX/drive_c/bench"
@@ -125,7 +127,8 @@ delete_pair() {
     m_fl=$(median "${fl[@]}")
 }
 
-for exe in "${exes[@]}"; do
+[[ "$parts" == *" delete "* ]] && delete_exes=("${exes[@]}") || delete_exes=()
+for exe in "${delete_exes[@]}"; do
     name=$(basename "$exe")
     delete_pair 0 "$exe"
     m_tv_empty=$m_tv m_fl_empty=$m_fl
@@ -213,7 +216,8 @@ check_pending() {
     [ "$counts" = "$pairs $((2 * pairs))" ] || { fail "$1: strings in value and backup: $counts"; return 1; }
 }
 
-for exe in "${exes[@]}"; do
+[[ "$parts" == *" pending "* ]] && pending_exes=("${exes[@]}") || pending_exes=()
+for exe in "${pending_exes[@]}"; do
     name=$(basename "$exe")
     tv=() fl=()
     for n in $(seq "$runs"); do
@@ -244,11 +248,14 @@ cleanup
 
 # --- process listing -----------------------------------------------------------------------------
 # Its own script, prefix, server and Xvfb; it prints its own summary line.
-"$here/processes.sh" "$build" || fail "the process listing benchmark"
+if [[ "$parts" == *" processes "* ]]; then
+    "$here/processes.sh" "$build" || fail "the process listing benchmark"
+fi
 
 # --- main window ---------------------------------------------------------------------------------
 # Its own script, prefix, server and Xvfb; it prints its own summary lines.
-for exe in "${exes[@]}"; do
+[[ "$parts" == *" window "* ]] && window_exes=("${exes[@]}") || window_exes=()
+for exe in "${window_exes[@]}"; do
     "$here/main-window.sh" "$build" "$exe" || fail "the main window benchmark of $(basename "$exe")"
 done
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }

@@ -54,7 +54,7 @@ BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
                        !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
         if (bExpand && !ExpandFolder(entries, szItem))
             return FALSE;
-        if (!AppendNewEntry(entries, szItem, nullptr))
+        if (!AppendNewEntry(entries, szItem, nullptr, data.dwFileAttributes))
             return FALSE;
     } while (FindNextFileA(find.m_hFind, &data));
     return TRUE;

@@ -17,6 +17,11 @@ const DWORD kClearableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDD
 } // namespace
 
 CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget)
+    : CFileEntry(pszSource, pszTarget, INVALID_FILE_ATTRIBUTES)
+{
+}
+
+CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes)
     : m_strSource(pszSource ? pszSource : ""),
       m_strTarget(pszTarget ? pszTarget : ""),
       m_dwLastError(0),
@@ -26,15 +31,25 @@ CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget)
       m_nStatus(statusNone),
       m_nAction(actionDelete)
 {
-    Classify();
+    // A link may be listed as what a query of its path does not find (one that points nowhere); only plain
+    // items are taken as listed.
+    if (dwSourceAttributes == INVALID_FILE_ATTRIBUTES || (dwSourceAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        Classify();
+    else
+        Classify(dwSourceAttributes);
 }
 
 CFileEntry::~CFileEntry() = default;
 
 void CFileEntry::Classify()
 {
+    Classify(GetFileAttributesA(m_strSource.c_str()));
+}
+
+void CFileEntry::Classify(DWORD dwSourceAttributes)
+{
     m_bProtected = IsProtectedFile(m_strSource.c_str()) || IsProtectedFile(m_strTarget.c_str());
-    m_bFolder = IsExistingFolder(m_strSource.c_str());
+    m_bFolder = dwSourceAttributes != INVALID_FILE_ATTRIBUTES && (dwSourceAttributes & FILE_ATTRIBUTE_DIRECTORY);
     if (m_strTarget.empty())
         m_nAction = actionDelete;
     else if (m_bFolder)
@@ -49,8 +64,9 @@ void CFileEntry::Classify()
 
 int CFileEntry::Execute(BOOL bAllowDowngrade)
 {
-    BOOL bFile = IsExistingFile(m_strSource.c_str());
-    BOOL bFolder = IsExistingFolder(m_strSource.c_str());
+    DWORD dwAttributes = GetFileAttributesA(m_strSource.c_str());
+    BOOL bFile = dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    BOOL bFolder = dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
     m_dwLastError = 0;
     m_nStatus = statusFailed;
     if (!bFile && !bFolder)
@@ -58,15 +74,14 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
         m_dwLastError = ERROR_FILE_NOT_FOUND;
         return m_nStatus;
     }
-    m_nStatus = m_nAction == actionDelete ? ExecuteDelete(bFile) : ExecuteTransfer(bFile, bAllowDowngrade);
+    m_nStatus = m_nAction == actionDelete ? ExecuteDelete(bFile, dwAttributes) : ExecuteTransfer(bFile, bAllowDowngrade);
     return m_nStatus;
 }
 
-int CFileEntry::ExecuteDelete(BOOL bFile)
+int CFileEntry::ExecuteDelete(BOOL bFile, DWORD dwAttributes)
 {
     const char* pszSource = m_strSource.c_str();
-    DWORD dwAttributes = GetFileAttributesA(pszSource);
-    if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & kClearableAttributes))
+    if (dwAttributes & kClearableAttributes)
         SetFileAttributesA(pszSource, dwAttributes & ~kClearableAttributes);
     if (bFile ? DeleteFileA(pszSource) : RemoveDirectoryA(pszSource))
         return statusDeleted;
@@ -220,10 +235,15 @@ std::string CFileEntry::GetLogText() const
 
 BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget)
 {
+    return AppendNewEntry(entries, pszSource, pszTarget, INVALID_FILE_ATTRIBUTES);
+}
+
+BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes)
+{
     CFileEntry* pEntry = nullptr;
     try
     {
-        pEntry = new CFileEntry(pszSource, pszTarget);
+        pEntry = new CFileEntry(pszSource, pszTarget, dwSourceAttributes);
         entries.push_back(pEntry);
     }
     catch (const std::bad_alloc&)

@@ -113,7 +113,8 @@ void ReadPendingRegistry(CEntryArray& entries)
             break;
         const char* pszSource = SkipPathPrefix(p);
         const char* pszTarget = SkipPathPrefix(pTarget);
-        if (GetFileAttributesA(pszSource) != INVALID_FILE_ATTRIBUTES && !AppendNewEntry(entries, pszSource, pszTarget))
+        DWORD dwAttributes = GetFileAttributesA(pszSource);
+        if (dwAttributes != INVALID_FILE_ATTRIBUTES && !AppendNewEntry(entries, pszSource, pszTarget, dwAttributes))
             break;
         p = pTargetEnd + 1;
     }
