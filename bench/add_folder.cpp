@@ -1,8 +1,10 @@
 // The folder-delete add command of the real main dialog, for bench/main-window.sh.
 //   add_folder <folder> <rows>  runs the dialog, chooses the command with the folder as the browser's
-//                               answer, and prints "<rows> <microseconds>" from the command to the moment
-//                               the list has <rows> rows and has been drawn
+//                               answer, and prints "<rows> <microseconds> <expansion microseconds>": from the
+//                               command to the moment the list has <rows> rows and has been drawn, and of the
+//                               folder's expansion alone (the walk and the entries), timed once before
 // The folder browser is answered through the program's own seam: a real one would measure the shell.
+#include "engine/BatchRun.h"
 #include "framework/App.h"
 #include "resource.h"
 #include "ui/FolderBrowser.h"
@@ -20,6 +22,7 @@ namespace
 std::string g_folder;
 int g_nRows = 0;
 int g_nExitCode = 1;
+long long g_llExpansionUs = 0;
 LPITEMIDLIST g_pidlFolder = nullptr;
 
 // The item is made before the clock starts: the shell's first use of its namespace is the browser's cost, not the
@@ -81,7 +84,7 @@ DWORD WINAPI Drive(void* pParam)
     UpdateWindow(hList);
     QueryPerformanceCounter(&end);
     long long llUs = (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
-    printf("%ld %lld\n", static_cast<long>(nCount), llUs);
+    printf("%ld %lld %lld\n", static_cast<long>(nCount), llUs, g_llExpansionUs);
     fflush(stdout);
     g_nExitCode = nCount == g_nRows ? 0 : 1;
     // Rows of a list of work make the dialog ask before it closes; nothing here needs an orderly end.
@@ -110,6 +113,21 @@ int main(int argc, char** argv)
     }
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    CEntryArray entries;
+    BOOL bExpanded = AddFolderForDelete(entries, g_folder.c_str());
+    size_t nEntries = entries.size();
+    FreeEntries(entries);
+    QueryPerformanceCounter(&end);
+    if (!bExpanded || static_cast<int>(nEntries) != g_nRows)
+    {
+        fprintf(stderr, "the expansion gave %u entries\n", static_cast<unsigned>(nEntries));
+        return 1;
+    }
+    g_llExpansionUs = (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
+
     CWinApp app;
     app.m_hInstance = GetModuleHandleA(nullptr);
     app.m_strAppName = "Trivalen";

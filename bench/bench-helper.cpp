@@ -5,12 +5,15 @@
 //   bench-helper pending-dump             print the value's strings, one per line ("-" when it is missing)
 //   bench-helper hold <list file> <folder>  hold every file of the list open without sharing, write
 //                                         <folder>\held once all are, let go when <folder>\release appears
+//   bench-helper query-time <folder> <count>  print the microseconds of GetFileAttributesA on f00000.txt ... of
+//                                         the folder, which must all exist
 //   bench-helper peak <command line>      run it and print "<exit code> <peak working set in bytes>", the
 //                                         largest GetProcessMemoryInfo peak seen while it ran
 #include <windows.h>
 #include <psapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -169,6 +172,31 @@ int Hold(const char* pszList, const std::string& folder)
     return 0;
 }
 
+int QueryTime(const char* pszFolder, int nCount)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < nCount; ++i)
+    {
+        char szPath[MAX_PATH];
+        snprintf(szPath, sizeof szPath, "%s\\f%05d.txt", pszFolder, i);
+        paths.push_back(szPath);
+    }
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    int nFound = 0;
+    for (const std::string& path : paths)
+        nFound += GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    QueryPerformanceCounter(&end);
+    if (nFound != nCount)
+    {
+        fprintf(stderr, "%d of %d files exist\n", nFound, nCount);
+        return 1;
+    }
+    printf("%lld\n", (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart);
+    return 0;
+}
+
 // Polled, because the counters of a process that has ended cannot be read.
 int Peak(int argc, char** argv)
 {
@@ -222,9 +250,11 @@ int main(int argc, char** argv)
         return DumpPending();
     if (argc == 4 && strcmp(argv[1], "hold") == 0)
         return Hold(argv[2], argv[3]);
+    if (argc == 4 && strcmp(argv[1], "query-time") == 0)
+        return QueryTime(argv[2], atoi(argv[3]));
     if (argc >= 3 && strcmp(argv[1], "peak") == 0)
         return Peak(argc, argv);
     fprintf(stderr, "usage: bench-helper attrib <r|h|rh> <path>... | pending-set <list> | pending-count | "
-                    "pending-dump | hold <list> <folder> | peak <command line>\n");
+                    "pending-dump | hold <list> <folder> | query-time <folder> <count> | peak <command line>\n");
     return 2;
 }

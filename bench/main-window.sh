@@ -21,6 +21,7 @@ exe=$(realpath "${2:-$build/trivalen.exe}")
 name=$(basename "$exe")
 driver="$build/bench/window-driver.exe"
 adder="$build/bench/bench_add_folder.exe"
+helper="$build/bench/bench-helper.exe"
 floor="$build/bench/floor_list_insert.exe"
 work="$WINEPREFIX/drive_c/bench-window"
 win_work='C:\bench-window'
@@ -28,7 +29,7 @@ win_work='C:\bench-window'
 win_exe="$win_work\\bin\\$name"
 failures=0
 
-for f in "$exe" "$driver" "$adder" "$floor"; do
+for f in "$exe" "$driver" "$adder" "$floor" "$helper"; do
     [ -f "$f" ] || { echo "missing $f: run make build" >&2; exit 1; }
 done
 
@@ -102,6 +103,15 @@ for n in $(seq "$runs"); do
     [ -z "$ms" ] || st_rows+=("$ms")
 done
 wine "$driver" pending-clear </dev/null || true
+# Where the start-up's time goes: the existence check of each pending source, and inserting the rows.
+query_us=() insert_us=()
+for n in $(seq "$runs"); do
+    out=$(wine "$helper" query-time "$win_work\\rows" "$rows" 2>/dev/null </dev/null | tr -d '\r') || true
+    [[ "$out" =~ ^[0-9]+$ ]] && query_us+=($((out / 1000)))
+    out=$(wine "$floor" "$rows" 2>/dev/null </dev/null | tr -d '\r') || true
+    read -r got us <<<"$out" || true
+    [ "${got:-}" = "$rows" ] && insert_us+=($((us / 1000)))
+done
 
 # --- Apply ---------------------------------------------------------------------------------------
 echo "main window: Apply, $runs runs of each kind"
@@ -124,7 +134,7 @@ done
 
 # --- folder-delete add ----------------------------------------------------------------------------
 # The command's rows: the folder's files and the folder itself.
-add_us=() floor_us=()
+add_us=() floor_us=() expand_us=()
 if [ "$name" = trivalen.exe ]; then
     echo "main window: folder-delete add, $runs runs of each kind"
     make_files add "$add_files"
@@ -135,9 +145,14 @@ if [ "$name" = trivalen.exe ]; then
             else
                 out=$(timeout 1200 wine "$floor" $((add_files + 1)) 2>"$work/add.err" </dev/null) || true
             fi
-            read -r got us <<<"$(printf '%s' "$out" | tr -d '\r')" || true
+            read -r got us expand <<<"$(printf '%s' "$out" | tr -d '\r')" || true
             if [ "${got:-}" = $((add_files + 1)) ] && [[ "${us:-}" =~ ^[0-9]+$ ]]; then
-                [ "$who" = tv ] && add_us+=($((us / 1000))) || floor_us+=($((us / 1000)))
+                if [ "$who" = tv ]; then
+                    add_us+=($((us / 1000)))
+                    expand_us+=($((expand / 1000)))
+                else
+                    floor_us+=($((us / 1000)))
+                fi
             else
                 fail "folder-delete add ($who): \"$out\" $(tr -d '\r' <"$work/add.err" | tail -n 2 | tr '\n' ' ')"
             fi
@@ -154,13 +169,16 @@ r_start=$(ratio "$m_rows" "$m_empty")
 r_apply=$(ratio "$m_apply" "$m_del")
 echo "start-up       nothing pending: $name $m_empty ms $(spread "${st_empty[@]}") (process start to settled dialog)"
 echo "start-up       $rows pending: $name $m_rows ms $(spread "${st_rows[@]}") (process start to rows and question 14)"
+echo "start-up       parts: the sources' existence checks $(median "${query_us[@]}") ms $(spread "${query_us[@]}")," \
+    "$rows rows inserted with redrawing off $(median "${insert_us[@]}") ms $(spread "${insert_us[@]}")"
 echo "summary: start-up with $rows pending pairs: $name/with none = $r_start (goal at most 2: $(verdict "$r_start" 2 le))"
 if [ "$name" = trivalen.exe ]; then
     m_add=$(median "${add_us[@]}")
     m_floor=$(median "${floor_us[@]}")
     r_add=$(ratio "$m_add" "$m_floor")
     echo "folder add     $add_files files: $name $m_add ms $(spread "${add_us[@]}") (command to the last row drawn)," \
-        "floor $m_floor ms $(spread "${floor_us[@]}")"
+        "floor $m_floor ms $(spread "${floor_us[@]}"); the expansion alone (walk and entries, timed apart)" \
+        "$(median "${expand_us[@]}") ms $(spread "${expand_us[@]}")"
     echo "summary: folder-delete add of $add_files files: $name/floor = $r_add (goal at most 1.5: $(verdict "$r_add" 1.5 le))"
 fi
 echo "Apply          $apply_rows pending deletes: $name $m_apply ms $(spread "${tv_apply[@]}") (Apply command to summary)," \
