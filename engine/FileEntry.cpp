@@ -64,11 +64,18 @@ void CFileEntry::Classify(DWORD dwSourceAttributes)
 
 int CFileEntry::Execute(BOOL bAllowDowngrade)
 {
+    m_dwLastError = 0;
+    m_nStatus = statusFailed;
+    // DeleteFileA removes nothing but a file and, when it refuses, has touched nothing: the way below then runs as
+    // if it had not been tried. A big folder's files go with one call each.
+    if (m_nAction == actionDelete && !m_bFolder && DeleteFileA(m_strSource.c_str()))
+    {
+        m_nStatus = statusDeleted;
+        return m_nStatus;
+    }
     DWORD dwAttributes = GetFileAttributesA(m_strSource.c_str());
     BOOL bFile = dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
     BOOL bFolder = dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    m_dwLastError = 0;
-    m_nStatus = statusFailed;
     if (!bFile && !bFolder)
     {
         m_dwLastError = ERROR_FILE_NOT_FOUND;
