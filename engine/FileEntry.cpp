@@ -31,8 +31,8 @@ CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSou
       m_nStatus(statusNone),
       m_nAction(actionDelete)
 {
-    // A link may be listed as what a query of its path does not find (one that points nowhere); only plain
-    // items are taken as listed.
+    // A link is asked about its own path, as before: what a listing reports for one need not be what the query
+    // answers. Plain items are taken as listed.
     if (dwSourceAttributes == INVALID_FILE_ATTRIBUTES || (dwSourceAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         Classify();
     else
