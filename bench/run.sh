@@ -30,7 +30,7 @@ else
     done
 fi
 [ ${#exes[@]} -gt 0 ] || { echo "missing $build/trivalen.exe: run make build" >&2; exit 1; }
-for f in "$helper" "$bin/floor_folder_delete.exe" "$bin/floor_pending.exe"; do
+for f in "$helper" "$bin/floor_folder_delete.exe" "$bin/floor_pending.exe" "$bin/bench_parts.exe"; do
     [ -f "$f" ] || { echo "missing $f: run make build" >&2; exit 1; }
 done
 
@@ -149,6 +149,17 @@ for exe in "${delete_exes[@]}"; do
         lin=$(awk -v r="$r" 'BEGIN { print (r != "n/a" && r >= 0.9 && r <= 1.1) ? "goal met" : "goal missed" }')
         echo "summary: folder delete time per file, $files against $first files: $name = $r (goal 0.90 to 1.10: $lin)"
     done
+    # Where the time goes: the engine's steps timed one by one in bench_parts, once per size, apart from the
+    # timed runs (32-bit only).
+    if [ "$name" = trivalen.exe ]; then
+        for files in $sizes; do
+            make_tree "$files"
+            read -r t_expand t_exec result < <(wine "$bin/bench_parts.exe" delete 'C:\bench\tree' </dev/null | tr -d '\r')
+            check_gone "$bench/tree" bench_parts || true
+            [ "$result" = 5 ] || fail "bench_parts on $files files: result $result"
+            echo "folder delete  parts, $files files: the expansion (walk and entries) $t_expand ms, running the entries $t_exec ms"
+        done
+    fi
     # The peak working set, read apart from the timed runs, since reading it takes the machine's time too.
     peak0=
     for files in 0 $sizes; do
@@ -237,6 +248,13 @@ for exe in "${pending_exes[@]}"; do
             release_pending
         done
     done
+    if [ "$name" = trivalen.exe ]; then
+        make_pending
+        read -r t_load t_clear t_exec result < <(wine "$bin/bench_parts.exe" pending </dev/null | tr -d '\r')
+        check_pending bench_parts && [ "$result" = 6 ] || fail "bench_parts over the pending list: result $result"
+        release_pending
+        echo "/processlist   parts: loading the pairs $t_load ms, backing up and clearing $t_clear ms, running them $t_exec ms"
+    fi
     m_tv=$(median "${tv[@]}")
     m_fl=$(median "${fl[@]}")
     r=$(ratio "$m_tv" "$m_fl")
