@@ -70,6 +70,9 @@ for n in $(seq "$runs"); do
     find_us+=("$us")
     wine "$walk_exe" >"$work/walk.txt" 2>&1 </dev/null || { echo "FAIL: walk: $(cat "$work/walk.txt")"; exit 1; }
     read -r processes paths us <"$work/walk.txt"
+    # Every helper's modules, the DLL among them, must have been read.
+    [ "$processes" -ge "$helpers" ] && [ "$paths" -ge $((2 * helpers)) ] ||
+        { echo "FAIL: the walk read $processes processes and $paths paths with $helpers helpers"; exit 1; }
     walk_us+=("$us")
 done
 m_find=$(median "${find_us[@]}")
