@@ -1,45 +1,53 @@
 #!/usr/bin/env bash
-# Benchmarks of the main window under Wine and a private Xvfb: usage main-window.sh <build folder>
-#   Start-up with 2 000 pending deletes against start-up with none (goal: under twice as long), and Apply over
-#   those deletes against cmd's del of the same files (goal: within 1.5 times). BENCH_RUNS (default 5) runs
-#   of each, alternating, median reported. Shares run.sh's prefix, and its server when that runs; stops only
-#   a server it started itself.
+# Benchmarks of the main window under Wine and a private Xvfb: usage main-window.sh <build folder> [<exe>]
+#   Start-up with 10 000 pending pairs against start-up with none (goal: at most twice as long); the folder-delete
+#   add command over a folder of 20 000 files against inserting as many rows into a list view of the same styles
+#   with redrawing off (goal: at most 1.5 times; the command runs in bench_add_folder, a 32-bit program built from
+#   the product's own libraries, so it is measured for the 32-bit build); Apply over 2 000 pending deletes against
+#   cmd's del of the same files (goal: at most 1.5 times). BENCH_RUNS (default 5) runs of each, alternating,
+#   median reported. Uses run.sh's prefix with a server of its own, started with the display.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 root=$(dirname "$here")
 build=${1:-build}
 . "$root/tools/wine-env.sh"
+. "$here/common.sh"
 export WINEPREFIX="$build/bench-wineprefix"
 runs=${BENCH_RUNS:-5}
-rows=2000
-exe="$build/trivalen.exe"
+rows=${BENCH_STARTUP_ROWS:-10000}
+apply_rows=2000
+add_files=20000
+exe=$(realpath "${2:-$build/trivalen.exe}")
+name=$(basename "$exe")
 driver="$build/bench/window-driver.exe"
+adder="$build/bench/bench_add_folder.exe"
+helper="$build/bench/bench-helper.exe"
+floor="$build/bench/floor_list_insert.exe"
 work="$WINEPREFIX/drive_c/bench-window"
 win_work='C:\bench-window'
 # A copy of the program, so that the log that Apply writes beside it stays inside the bench's folder.
-win_exe="$win_work\\bin\\trivalen.exe"
+win_exe="$win_work\\bin\\$name"
 failures=0
 
-[ -f "$exe" ] || { echo "missing $exe: run make build" >&2; exit 1; }
-mkdir -p "$build/bench"
-if [ ! "$driver" -nt "$here/window-driver.cpp" ]; then
-    i686-w64-mingw32-g++-posix -O2 -Wall -static -s -o "$driver" "$here/window-driver.cpp"
-fi
+for f in "$exe" "$driver" "$adder" "$floor" "$helper"; do
+    [ -f "$f" ] || { echo "missing $f: run make build" >&2; exit 1; }
+done
 
 "$root/tools/prefix.sh" "$WINEPREFIX"
 xvfb_pid=
-own_server=
 cleanup() {
     wine "$driver" pending-clear >/dev/null 2>&1 </dev/null || true
-    wine "$driver" unmanaged trivalen.exe off >/dev/null 2>&1 </dev/null || true
-    [ -z "$own_server" ] || stop_wineserver
+    wine "$driver" unmanaged "$name" off >/dev/null 2>&1 </dev/null || true
+    wine "$driver" unmanaged bench_add_folder.exe off >/dev/null 2>&1 </dev/null || true
+    stop_wineserver
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 start_xvfb
-# 2: a server runs already, run.sh's.
-wineserver -p >/dev/null 2>&1 </dev/null && own_server=1 || true
+stop_wineserver
+start_wineserver
+start_desktop
 
 fail() {
     echo "FAIL: $*"
@@ -58,45 +66,33 @@ drive() {
     fi
 }
 
-median() {
-    [ $# -gt 0 ] || { echo n/a; return; }
-    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
-}
 
-ratio() {
-    [[ "$1" =~ ^[0-9]+$ && "$2" =~ ^[1-9][0-9]*$ ]] || { echo n/a; return; }
-    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
-}
 
-# verdict <ratio> <goal> <lt|le>
-verdict() {
-    [ "$1" != n/a ] || { echo "not measured"; return; }
-    awk -v r="$1" -v g="$2" -v op="$3" 'BEGIN { print ((op == "lt") ? r < g : r <= g) ? "goal met" : "goal missed" }'
-}
 
 make_files() {
     rm -rf "${work:?}/$1"
     mkdir -p "$work/$1"
-    seq -f "$work/$1/f%04g.txt" 0 $((rows - 1)) | xargs touch
+    seq -f "$work/$1/f%05g.txt" 0 $(($2 - 1)) | xargs touch
 }
 
 check_gone() {
     local left
     left=$(find "$work/apply" -type f | wc -l)
-    [ "$left" = 0 ] || fail "$1 left $left of $rows files"
+    [ "$left" = 0 ] || fail "$1 left $left of $apply_rows files"
 }
 
 rm -rf "$work"
 mkdir -p "$work/bin"
-cp "$exe" "$work/bin/trivalen.exe"
-wine "$driver" unmanaged trivalen.exe on </dev/null || fail "could not take the windows from the window manager"
+cp "$exe" "$work/bin/$name"
+wine "$driver" unmanaged "$name" on </dev/null || fail "could not take the windows from the window manager"
+wine "$driver" unmanaged bench_add_folder.exe on </dev/null || fail "could not take the windows from the window manager"
 wine "$driver" pending-clear </dev/null || fail "could not clear the pending list"
 # The first window of a server pays for loading the display driver and the fonts.
 drive startup "$win_exe" 0
 
 # --- start-up ------------------------------------------------------------------------------------
 echo "main window: start-up, $runs runs of each kind"
-make_files rows
+make_files rows "$rows"
 st_empty=() st_rows=()
 for n in $(seq "$runs"); do
     wine "$driver" pending-clear </dev/null || fail "could not clear the pending list"
@@ -107,25 +103,62 @@ for n in $(seq "$runs"); do
     [ -z "$ms" ] || st_rows+=("$ms")
 done
 wine "$driver" pending-clear </dev/null || true
+# Where the start-up's time goes: the existence check of each pending source, and inserting the rows.
+query_us=() insert_us=()
+for n in $(seq "$runs"); do
+    out=$(wine "$helper" query-time "$win_work\\rows" "$rows" 2>/dev/null </dev/null | tr -d '\r') || true
+    [[ "$out" =~ ^[0-9]+$ ]] && query_us+=($((out / 1000)))
+    out=$(wine "$floor" "$rows" 2>/dev/null </dev/null | tr -d '\r') || true
+    read -r got us <<<"$out" || true
+    [ "${got:-}" = "$rows" ] && insert_us+=($((us / 1000)))
+done
 
 # --- Apply ---------------------------------------------------------------------------------------
 echo "main window: Apply, $runs runs of each kind"
 tv_apply=() del_apply=() del_none=()
 mkdir -p "$work/none"
 for n in $(seq "$runs"); do
-    make_files apply
-    wine "$driver" pending-deletes "$win_work\\apply" "$rows" </dev/null || fail "could not write the pending list"
-    drive apply "$win_exe" "$rows"
+    make_files apply "$apply_rows"
+    wine "$driver" pending-deletes "$win_work\\apply" "$apply_rows" </dev/null || fail "could not write the pending list"
+    drive apply "$win_exe" "$apply_rows"
     [ -z "$ms" ] || tv_apply+=("$ms")
     check_gone trivalen
     wine "$driver" pending-clear </dev/null || true
-    make_files apply
+    make_files apply "$apply_rows"
     drive run cmd /c del /q "$win_work\\apply\\*"
     [ -z "$ms" ] || del_apply+=("$ms")
     check_gone del
     drive run cmd /c del /q "$win_work\\none\\*"
     [ -z "$ms" ] || del_none+=("$ms")
 done
+
+# --- folder-delete add ----------------------------------------------------------------------------
+# The command's rows: the folder's files and the folder itself.
+add_us=() floor_us=() expand_us=()
+if [ "$name" = trivalen.exe ]; then
+    echo "main window: folder-delete add, $runs runs of each kind"
+    make_files add "$add_files"
+    for n in $(seq "$runs"); do
+        for who in $([ $((n % 2)) = 1 ] && echo "tv floor" || echo "floor tv"); do
+            if [ "$who" = tv ]; then
+                out=$(timeout 1200 wine "$adder" "$win_work\\add" $((add_files + 1)) 2>"$work/add.err" </dev/null) || true
+            else
+                out=$(timeout 1200 wine "$floor" $((add_files + 1)) 2>"$work/add.err" </dev/null) || true
+            fi
+            read -r got us expand <<<"$(printf '%s' "$out" | tr -d '\r')" || true
+            if [ "${got:-}" = $((add_files + 1)) ] && [[ "${us:-}" =~ ^[0-9]+$ ]]; then
+                if [ "$who" = tv ]; then
+                    add_us+=($((us / 1000)))
+                    expand_us+=($((expand / 1000)))
+                else
+                    floor_us+=($((us / 1000)))
+                fi
+            else
+                fail "folder-delete add ($who): \"$out\" $(tr -d '\r' <"$work/add.err" | tail -n 2 | tr '\n' ' ')"
+            fi
+        done
+    done
+fi
 
 m_empty=$(median "${st_empty[@]}")
 m_rows=$(median "${st_rows[@]}")
@@ -134,10 +167,21 @@ m_del=$(median "${del_apply[@]}")
 m_none=$(median "${del_none[@]}")
 r_start=$(ratio "$m_rows" "$m_empty")
 r_apply=$(ratio "$m_apply" "$m_del")
-echo "start-up      nothing pending ${m_empty} ms  [${st_empty[*]}]  (process start to settled dialog)"
-echo "start-up      $rows rows ${m_rows} ms  [${st_rows[*]}]  (process start to rows and question 14)"
-echo "Apply         trivalen ${m_apply} ms  [${tv_apply[*]}]  (Apply command to summary)"
-echo "Apply         del /q ${m_del} ms  [${del_apply[*]}]  (process start to end; in an empty folder ${m_none} ms)"
-echo "summary: start-up with $rows rows/without = $r_start (goal under 2: $(verdict "$r_start" 2 lt));" \
-    "Apply/del of $rows files = $r_apply (goal at most 1.5: $(verdict "$r_apply" 1.5 le))"
+echo "start-up       nothing pending: $name $m_empty ms $(spread "${st_empty[@]}") (process start to settled dialog)"
+echo "start-up       $rows pending: $name $m_rows ms $(spread "${st_rows[@]}") (process start to rows and question 14)"
+echo "start-up       parts: the sources' existence checks $(median "${query_us[@]}") ms $(spread "${query_us[@]}")," \
+    "$rows rows inserted with redrawing off $(median "${insert_us[@]}") ms $(spread "${insert_us[@]}")"
+echo "summary: start-up with $rows pending pairs: $name/with none = $r_start (goal at most 2: $(verdict "$r_start" 2 le))"
+if [ "$name" = trivalen.exe ]; then
+    m_add=$(median "${add_us[@]}")
+    m_floor=$(median "${floor_us[@]}")
+    r_add=$(ratio "$m_add" "$m_floor")
+    echo "folder add     $add_files files: $name $m_add ms $(spread "${add_us[@]}") (command to the last row drawn)," \
+        "floor $m_floor ms $(spread "${floor_us[@]}"); the expansion alone (walk and entries, timed apart)" \
+        "$(median "${expand_us[@]}") ms $(spread "${expand_us[@]}")"
+    echo "summary: folder-delete add of $add_files files: $name/floor = $r_add (goal at most 1.5: $(verdict "$r_add" 1.5 le))"
+fi
+echo "Apply          $apply_rows pending deletes: $name $m_apply ms $(spread "${tv_apply[@]}") (Apply command to summary)," \
+    "del /q $m_del ms $(spread "${del_apply[@]}") (process start to end; in an empty folder $m_none ms)"
+echo "summary: Apply over $apply_rows deletes: $name/del = $r_apply (goal at most 1.5: $(verdict "$r_apply" 1.5 le))"
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }

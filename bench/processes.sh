@@ -3,7 +3,7 @@
 #   FindProcesses on a real process list while BENCH_HELPERS (default 100) helper processes have the DLL loaded,
 #   against the bare psapi walk over every module path of every process; BENCH_RUNS (default 5) runs of each,
 #   alternating, each the fastest of 3 passes after a first one, median reported. Goal: the listing within
-#   1.2 times the walk.
+#   1.10 times the walk.
 #   A prefix, server and Xvfb of its own: the list is a real window, and a server whose desktop was started
 #   without a display (as run.sh's window-less runs start it) makes no window at all.
 set -euo pipefail
@@ -70,6 +70,9 @@ for n in $(seq "$runs"); do
     find_us+=("$us")
     wine "$walk_exe" >"$work/walk.txt" 2>&1 </dev/null || { echo "FAIL: walk: $(cat "$work/walk.txt")"; exit 1; }
     read -r processes paths us <"$work/walk.txt"
+    # Every helper's modules, the DLL among them, must have been read.
+    [ "$processes" -ge "$helpers" ] && [ "$paths" -ge $((2 * helpers)) ] ||
+        { echo "FAIL: the walk read $processes processes and $paths paths with $helpers helpers"; exit 1; }
     walk_us+=("$us")
 done
 m_find=$(median "${find_us[@]}")
@@ -78,5 +81,5 @@ ms() { printf '%s' "$*" | awk '{ for (i = 1; i <= NF; i++) printf "%s%.0f", (i >
 echo "processes     FindProcesses $(ms "$m_find") ms  [$(ms "${find_us[*]}")]  ($rows rows)"
 echo "processes     psapi walk    $(ms "$m_walk") ms  [$(ms "${walk_us[*]}")]  ($processes processes, $paths module paths)"
 ratio=$(awk -v a="$m_find" -v b="$m_walk" 'BEGIN { printf "%.2f", a / b }')
-goal=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.2) ? "goal met" : "over the goal" }')
-echo "summary: FindProcesses/psapi walk = $ratio with $helpers helpers (goal 1.20: $goal)"
+goal=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.10) ? "goal met" : "goal missed" }')
+echo "summary: FindProcesses/psapi walk = $ratio with $helpers helpers (goal at most 1.10: $goal)"

@@ -1,27 +1,43 @@
 #!/usr/bin/env bash
-# Benchmarks of the window-less runs under Wine: usage run.sh <build folder>
-#   BENCH_RUNS (default 5) runs per measurement, median reported.
+# Benchmarks under Wine: usage run.sh <build folder>
+#   Each measured run against its floor program (bench/floor_*), in alternating runs, as the ratio of the medians,
+#   printed with its goal. BENCH_RUNS (default 5) runs of each kind; BENCH_SIZES (default "20000 100000") files of
+#   the folder deletes; BENCH_EXES (default trivalen.exe and, once it is built, trivalen64.exe) the executables;
+#   BENCH_PARTS (default "delete pending processes window") the measurements to make.
+#   A run counts only when the program and the floor both did the whole job.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 root=$(dirname "$here")
 build=${1:-build}
 . "$root/tools/wine-env.sh"
+. "$here/common.sh"
 # A prefix of its own: the pending list it fills and the server it stops must not meet a test run's.
 export WINEPREFIX="$build/bench-wineprefix"
 runs=${BENCH_RUNS:-5}
-exe="$build/trivalen.exe"
-helper="$build/bench/bench-helper.exe"
+sizes=${BENCH_SIZES:-20000 100000}
+parts=" ${BENCH_PARTS:-delete pending processes window} "
+bin="$build/bench"
+helper="$bin/bench-helper.exe"
 bench="$WINEPREFIX/drive_c/bench"
 failures=0
 
-[ -f "$exe" ] || { echo "missing $exe: run make build" >&2; exit 1; }
-mkdir -p "$build/bench"
-if [ ! "$helper" -nt "$here/bench-helper.cpp" ]; then
-    i686-w64-mingw32-g++-posix -O2 -Wall -static -s -o "$helper" "$here/bench-helper.cpp"
+exes=()
+if [ -n "${BENCH_EXES:-}" ]; then
+    read -r -a exes <<<"$BENCH_EXES"
+else
+    for exe in "$build/trivalen.exe" "$build/trivalen64.exe"; do
+        [ -f "$exe" ] && exes+=("$exe")
+    done
 fi
+[ ${#exes[@]} -gt 0 ] || { echo "missing $build/trivalen.exe: run make build" >&2; exit 1; }
+for f in "$helper" "$bin/floor_folder_delete.exe" "$bin/floor_pending.exe" "$bin/bench_parts.exe"; do
+    [ -f "$f" ] || { echo "missing $f: run make build" >&2; exit 1; }
+done
 
 "$root/tools/prefix.sh" "$WINEPREFIX"
 cleanup() {
+    [ ! -d "$bench" ] || touch "$bench/release"
+    sleep 0.2
     stop_wineserver
     rm -rf "$bench"
 }
@@ -29,7 +45,9 @@ trap cleanup EXIT
 start_wineserver
 # The first processes of a new server pay for wineboot and for loading the DLLs from disk.
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
-wine "$exe" /processlist >/dev/null 2>&1 </dev/null || true
+for exe in "${exes[@]}"; do
+    wine "$exe" /processlist >/dev/null 2>&1 </dev/null || true
+done
 
 fail() {
     echo "FAIL: $*"
@@ -46,16 +64,12 @@ timed() {
     ms=$(((t1 - t0) / 1000000))
 }
 
-median() {
-    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
-}
-
-# 20 top folders of 100 files and 9 subfolders of 100 files each: 200 folders, 20 000 files.
-files=20000
+# A tree of <files> files: top folders of 100 files and 9 subfolders of 100 files each, 1 % of the files read-only
+# (a file without write permission is read-only to Wine).
 make_tree() {
+    local files=$1 t s
     rm -rf "$bench/tree"
-    local t s
-    for t in $(seq -w 0 19); do
+    for t in $(seq -w 0 $((files / 1000 - 1))); do
         mkdir -p "$bench/tree/d$t"
         touch "$bench/tree/d$t"/f{000..099}.txt
         for s in 1 2 3 4 5 6 7 8 9; do
@@ -63,107 +77,203 @@ make_tree() {
             touch "$bench/tree/d$t/s$s"/f{000..099}.txt
         done
     done
-    local marks=() i
-    for i in 01 05 09 13 17; do
-        marks+=(r "C:\\bench\\tree\\d$i\\f007.txt" h "C:\\bench\\tree\\d$i\\s3\\f042.txt"
-            rh "C:\\bench\\tree\\d$i\\s8\\f099.txt" r "C:\\bench\\tree\\d$i\\s5\\f000.txt")
-    done
-    wine "$helper" attrib "${marks[@]}" </dev/null || fail "could not mark the tree's files"
+    chmod a-w "$bench"/tree/d*/f042.txt "$bench"/tree/d*/s*/f042.txt
 }
 
 check_gone() {
     if [ -e "$1" ]; then
         fail "$2 left $(find "$1" | wc -l) items in $1"
         rm -rf "$1"
+        return 1
     fi
 }
 
 # --- folder delete -------------------------------------------------------------------------------
-tv_empty=() rd_empty=() tv_tree=() rd_tree=()
-for n in $(seq "$runs"); do
-    mkdir -p "$bench/empty"
-    timed "$exe" 'C:\bench\empty'
-    [ "$rc" = 5 ] || fail "trivalen on an empty folder: exit code $rc"
-    check_gone "$bench/empty" trivalen
-    tv_empty+=("$ms")
-    mkdir -p "$bench/empty"
-    timed cmd /c rd /s /q 'C:\bench\empty'
-    [ "$rc" = 0 ] || fail "rd on an empty folder: exit code $rc"
-    check_gone "$bench/empty" rd
-    rd_empty+=("$ms")
+# One window-less delete of the tree; sets ms, and ok when the run counts.
+delete_run() {
+    local who=$1 files=$2 exe=$3
+    ok=
+    if [ "$files" = 0 ]; then
+        mkdir -p "$bench/tree"
+    else
+        make_tree "$files"
+    fi
+    local good
+    if [ "$who" = floor ]; then
+        timed "$bin/floor_folder_delete.exe" 'C:\bench\tree'
+        good=0
+    else
+        timed "$exe" 'C:\bench\tree'
+        good=5
+    fi
+    [ "$rc" = "$good" ] || fail "$who on $files files: exit code $rc"
+    if check_gone "$bench/tree" "$who" && [ "$rc" = "$good" ]; then
+        ok=1
+    fi
+}
+
+# Alternating runs of the program and the floor over <files>; sets m_tv, m_fl and their lists.
+delete_pair() {
+    local files=$1 exe=$2 n
+    tv=() fl=()
+    for n in $(seq "$runs"); do
+        # Which goes first alternates too, so that neither always meets a freshly made tree's caches.
+        for who in $([ $((n % 2)) = 1 ] && echo "tv floor" || echo "floor tv"); do
+            delete_run "$who" "$files" "$exe"
+            [ -z "$ok" ] || { [ "$who" = tv ] && tv+=("$ms") || fl+=("$ms"); }
+        done
+    done
+    m_tv=$(median "${tv[@]}")
+    m_fl=$(median "${fl[@]}")
+}
+
+[[ "$parts" == *" delete "* ]] && delete_exes=("${exes[@]}") || delete_exes=()
+for exe in "${delete_exes[@]}"; do
+    name=$(basename "$exe")
+    delete_pair 0 "$exe"
+    m_tv_empty=$m_tv m_fl_empty=$m_fl
+    echo "folder delete  empty folder: $name $m_tv ms $(spread "${tv[@]}"), floor $m_fl ms $(spread "${fl[@]}")"
+    declare -A per_file=()
+    for files in $sizes; do
+        delete_pair "$files" "$exe"
+        r=$(ratio "$m_tv" "$m_fl")
+        per_file[$files]=$(per_item "$m_tv" "$m_tv_empty" "$files")
+        echo "folder delete  $files files: $name $m_tv ms $(spread "${tv[@]}"), floor $m_fl ms $(spread "${fl[@]}");" \
+            "per file past start-up: $name ${per_file[$files]} us, floor $(per_item "$m_fl" "$m_fl_empty" "$files") us"
+        echo "summary: folder delete of $files files: $name/floor = $r (goal at most 1.10: $(verdict "$r" 1.10 le))"
+    done
+    first=${sizes%% *}
+    for files in $sizes; do
+        [ "$files" != "$first" ] || continue
+        r=$(ratio "${per_file[$files]}" "${per_file[$first]}")
+        lin=$(awk -v r="$r" 'BEGIN { print (r != "n/a" && r >= 0.9 && r <= 1.1) ? "goal met" : "goal missed" }')
+        echo "summary: folder delete time per file, $files against $first files: $name = $r (goal 0.90 to 1.10: $lin)"
+    done
+    # Where the time goes: the engine's steps timed one by one in bench_parts, once per size, apart from the
+    # timed runs (32-bit only).
+    if [ "$name" = trivalen.exe ]; then
+        for files in $sizes; do
+            make_tree "$files"
+            read -r t_expand t_exec result < <(wine "$bin/bench_parts.exe" delete 'C:\bench\tree' </dev/null | tr -d '\r')
+            check_gone "$bench/tree" bench_parts || true
+            [ "$result" = 5 ] || fail "bench_parts on $files files: result $result"
+            echo "folder delete  parts, $files files: the expansion (walk and entries) $t_expand ms, running the entries $t_exec ms"
+        done
+    fi
+    # The peak working set, read apart from the timed runs, since reading it takes the machine's time too.
+    peak0=
+    for files in 0 $sizes; do
+        if [ "$files" = 0 ]; then mkdir -p "$bench/tree"; else make_tree "$files"; fi
+        read -r rc bytes < <(wine "$helper" peak "$(winepath -w "$exe" 2>/dev/null)" 'C:\bench\tree' </dev/null | tr -d '\r')
+        [ "$rc" = 5 ] || fail "$name for the working set on $files files: exit code $rc"
+        check_gone "$bench/tree" "$name" || true
+        if [ "$files" = 0 ]; then
+            peak0=$bytes
+            echo "folder delete  peak working set, empty folder: $name $bytes bytes"
+        else
+            echo "folder delete  peak working set, $files files: $name $bytes bytes," \
+                "$(awk -v a="$bytes" -v b="$peak0" -v n="$files" 'BEGIN { printf "%.0f", (a - b) / n }') bytes per file above the empty run"
+        fi
+    done
+    unset per_file
 done
-for n in $(seq "$runs"); do
-    make_tree
-    timed "$exe" 'C:\bench\tree'
-    [ "$rc" = 5 ] || fail "trivalen on the tree: exit code $rc"
-    check_gone "$bench/tree" trivalen
-    tv_tree+=("$ms")
-    make_tree
-    timed cmd /c rd /s /q 'C:\bench\tree'
-    [ "$rc" = 0 ] || fail "rd on the tree: exit code $rc"
-    check_gone "$bench/tree" rd
-    rd_tree+=("$ms")
-done
-m_tv_empty=$(median "${tv_empty[@]}")
-m_rd_empty=$(median "${rd_empty[@]}")
-m_tv_tree=$(median "${tv_tree[@]}")
-m_rd_tree=$(median "${rd_tree[@]}")
-echo "empty folder  trivalen ${m_tv_empty} ms  rd ${m_rd_empty} ms  (process start, median of $runs)"
-echo "tree delete   trivalen ${m_tv_tree} ms  [${tv_tree[*]}]"
-echo "tree delete   rd /s /q ${m_rd_tree} ms  [${rd_tree[*]}]"
 
 # --- pending list --------------------------------------------------------------------------------
-# 5 000 pairs in 25 folders: each folder's 100 deletes of existing files alternate with 100 moves of
-# others into its subfolder "out". Folders stay small because Wine looks a missing name up by reading
-# the whole folder, which would make one big target folder measure Wine rather than the program.
+# 5 000 pairs in 25 folders: each folder's 100 deletes of existing files alternate with 100 moves of others into
+# its subfolder "out"; the odd-numbered files of both kinds are held open by another process. Folders stay small
+# because Wine looks a missing name up by reading the whole folder, which would make one big target folder
+# measure Wine rather than the program.
 pairs=5000
 make_pending() {
-    rm -rf "$bench/pend"
+    rm -rf "$bench/pend" "$bench/held" "$bench/release"
     local g
     for g in $(seq -w 0 24); do
         mkdir -p "$bench/pend/$g/out"
         touch "$bench/pend/$g"/d{000..099}.txt "$bench/pend/$g"/m{000..099}.txt
     done
-    seq -w 0 24 | awk '{
-        for (i = 0; i < 100; i++) {
-            printf "\\??\\C:\\bench\\pend\\%s\\d%03d.txt\n\n", $1, i
-            printf "\\??\\C:\\bench\\pend\\%s\\m%03d.txt\n!\\??\\C:\\bench\\pend\\%s\\out\\m%03d.txt\n", $1, i, $1, i
-        }
-    }' >"$bench/pending.txt"
+    seq -w 0 24 | awk -v step=1 -v names=0 -f "$here/pairs.awk" >"$bench/pending.txt"
+    seq -w 0 24 | awk -v step=2 -v names=1 -f "$here/pairs.awk" >"$bench/hold.txt"
+    seq -w 0 24 | awk -v step=2 -v names=0 -f "$here/pairs.awk" >"$bench/expected.txt"
     wine "$helper" pending-set 'C:\bench\pending.txt' </dev/null || fail "could not write the pending list"
+    wine "$helper" hold 'C:\bench\hold.txt' 'C:\bench' >/dev/null 2>"$bench/hold.err" </dev/null &
+    holder=$!
+    local i
+    for i in $(seq 600); do
+        [ -f "$bench/held" ] && return 0
+        kill -0 "$holder" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "the held files are not held: $(cat "$bench/hold.err")"
 }
 
-pl_empty=() pl_full=()
-for n in $(seq "$runs"); do
-    timed "$exe" /processlist
-    [ "$rc" = 0 ] || fail "/processlist with nothing pending: exit code $rc"
-    pl_empty+=("$ms")
-    make_pending
-    timed "$exe" /processlist
-    [ "$rc" = 5 ] || fail "/processlist: exit code $rc"
+release_pending() {
+    touch "$bench/release"
+    wait "$holder" 2>/dev/null || true
+}
+
+# The pairs that are free are done, the held ones are pending again in their order, the backup has them all.
+check_pending() {
+    local left moved
     left=$(find "$bench/pend" -path '*/out' -prune -o -type f -print | wc -l)
     moved=$(find "$bench/pend" -path '*/out/*' -type f | wc -l)
-    [ "$left" = 0 ] && [ "$moved" = $((pairs / 2)) ] || fail "/processlist left $left sources, moved $moved of $((pairs / 2))"
+    [ "$left" = $((pairs / 2)) ] && [ "$moved" = $((pairs / 4)) ] || {
+        fail "$1 left $left sources of $((pairs / 2)) held, moved $moved of $((pairs / 4)) free"
+        return 1
+    }
+    wine "$helper" pending-dump </dev/null | tr -d '\r' >"$bench/dump.txt"
+    cmp -s "$bench/dump.txt" "$bench/expected.txt" || { fail "$1: the pending list is not the held pairs in order"; return 1; }
+    local counts
     counts=$(wine "$helper" pending-count </dev/null | tr -d '\r')
-    [ "$counts" = "-1 $((2 * pairs))" ] || fail "/processlist: strings in value and backup: $counts"
-    pl_full+=("$ms")
-done
-m_pl_empty=$(median "${pl_empty[@]}")
-m_pl_full=$(median "${pl_full[@]}")
-echo "/processlist  nothing pending ${m_pl_empty} ms  [${pl_empty[*]}]"
-echo "/processlist  $pairs pairs ${m_pl_full} ms  [${pl_full[*]}]"
+    [ "$counts" = "$pairs $((2 * pairs))" ] || { fail "$1: strings in value and backup: $counts"; return 1; }
+}
 
-per_item() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.0f", (a - b) * 1000 / n }'; }
-echo "summary: tree delete trivalen/rd = $(awk -v a="$m_tv_tree" -v b="$m_rd_tree" 'BEGIN { printf "%.2f", a / b }');" \
-    "per file past start-up: trivalen $(per_item "$m_tv_tree" "$m_tv_empty" $files) us," \
-    "rd $(per_item "$m_rd_tree" "$m_rd_empty" $files) us;" \
-    "/processlist per pair $(per_item "$m_pl_full" 0 $pairs) us, past start-up $(per_item "$m_pl_full" "$m_pl_empty" $pairs) us"
+[[ "$parts" == *" pending "* ]] && pending_exes=("${exes[@]}") || pending_exes=()
+for exe in "${pending_exes[@]}"; do
+    name=$(basename "$exe")
+    tv=() fl=()
+    for n in $(seq "$runs"); do
+        for who in $([ $((n % 2)) = 1 ] && echo "tv floor" || echo "floor tv"); do
+            make_pending
+            if [ "$who" = floor ]; then
+                timed "$bin/floor_pending.exe"
+                good=0
+            else
+                timed "$exe" /processlist
+                good=6
+            fi
+            [ "$rc" = "$good" ] || fail "$who over the pending list: exit code $rc"
+            if check_pending "$who" && [ "$rc" = "$good" ]; then
+                [ "$who" = tv ] && tv+=("$ms") || fl+=("$ms")
+            fi
+            release_pending
+        done
+    done
+    if [ "$name" = trivalen.exe ]; then
+        make_pending
+        read -r t_load t_clear t_exec result < <(wine "$bin/bench_parts.exe" pending </dev/null | tr -d '\r')
+        check_pending bench_parts && [ "$result" = 6 ] || fail "bench_parts over the pending list: result $result"
+        release_pending
+        echo "/processlist   parts: loading the pairs $t_load ms, backing up and clearing $t_clear ms, running them $t_exec ms"
+    fi
+    m_tv=$(median "${tv[@]}")
+    m_fl=$(median "${fl[@]}")
+    r=$(ratio "$m_tv" "$m_fl")
+    echo "/processlist   $pairs pairs, half held: $name $m_tv ms $(spread "${tv[@]}"), floor $m_fl ms $(spread "${fl[@]}")"
+    echo "summary: /processlist over $pairs pairs: $name/floor = $r (goal at most 1.10: $(verdict "$r" 1.10 le))"
+done
+trap - EXIT
+cleanup
 
 # --- process listing -----------------------------------------------------------------------------
 # Its own script, prefix, server and Xvfb; it prints its own summary line.
-"$here/processes.sh" "$build" || fail "the process listing benchmark"
+if [[ "$parts" == *" processes "* ]]; then
+    "$here/processes.sh" "$build" || fail "the process listing benchmark"
+fi
 
 # --- main window ---------------------------------------------------------------------------------
-# Its own script and Xvfb, in this prefix and on this server; it prints its own summary line.
-"$here/main-window.sh" "$build" || fail "the main window benchmark"
+# Its own script, prefix, server and Xvfb; it prints its own summary lines.
+[[ "$parts" == *" window "* ]] && window_exes=("${exes[@]}") || window_exes=()
+for exe in "${window_exes[@]}"; do
+    "$here/main-window.sh" "$build" "$exe" || fail "the main window benchmark of $(basename "$exe")"
+done
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }

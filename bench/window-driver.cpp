@@ -13,6 +13,7 @@
 // gives up is terminated.
 #include <windows.h>
 #include <commctrl.h>
+#include <shlwapi.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -443,7 +444,7 @@ int SetPendingDeletes(const char* pszFolder, int nCount)
     for (int i = 0; i < nCount; ++i)
     {
         char szPath[MAX_PATH];
-        snprintf(szPath, sizeof szPath, "%s\\f%04d.txt", pszFolder, i);
+        snprintf(szPath, sizeof szPath, "%s\\f%05d.txt", pszFolder, i);
         if (GetFileAttributesA(szPath) == INVALID_FILE_ATTRIBUTES)
             return Fail("%s is missing", szPath), 1;
         data += std::string("\\??\\") + szPath;
@@ -478,7 +479,7 @@ int SetUnmanaged(const char* pszExeName, bool bOn)
     std::string appKey = std::string("Software\\Wine\\AppDefaults\\") + pszExeName;
     if (!bOn)
     {
-        LONG nError = RegDeleteTreeA(HKEY_CURRENT_USER, appKey.c_str());
+        LONG nError = static_cast<LONG>(SHDeleteKeyA(HKEY_CURRENT_USER, appKey.c_str()));
         // Goes only when no other program is named there.
         RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults");
         return nError == ERROR_SUCCESS || nError == ERROR_FILE_NOT_FOUND ? 0 : 1;

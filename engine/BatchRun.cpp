@@ -62,7 +62,7 @@ BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
                        !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
         if (bExpand && !ExpandFolder(entries, szItem))
             return FALSE;
-        if (!AppendNewEntry(entries, szItem, nullptr))
+        if (!AppendNewEntry(entries, szItem, nullptr, data.dwFileAttributes))
             return FALSE;
     } while (FindNextFileA(find.m_hFind, &data));
     return TRUE;
@@ -70,8 +70,13 @@ BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
 
 BOOL AddFolderForDelete(CEntryArray& entries, const char* pszFolder)
 {
+    BOOL bLink;
+    {
+        CWow64RedirectionOff redirectionOff;
+        bLink = IsFolderLink(pszFolder);
+    }
     // A folder that is itself a link goes as itself, with nothing of what lies behind it.
-    if (IsFolderLink(pszFolder))
+    if (bLink)
         return AppendNewEntry(entries, GetCanonicalPath(pszFolder).c_str(), nullptr);
     return ExpandFolder(entries, pszFolder) && AppendNewEntry(entries, pszFolder, nullptr);
 }

@@ -111,6 +111,11 @@ DWORD CopyThroughTemp(const char* pszSource, const char* pszTarget)
 } // namespace
 
 CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget)
+    : CFileEntry(pszSource, pszTarget, INVALID_FILE_ATTRIBUTES)
+{
+}
+
+CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes)
     : m_strSource(pszSource ? pszSource : ""),
       m_strTarget(pszTarget ? pszTarget : ""),
       m_dwLastError(0),
@@ -121,18 +126,28 @@ CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget)
       m_nAction(actionDelete),
       m_nReplaceMark(replaceByTarget)
 {
-    Classify();
+    // A link is asked about its own path, as before: what a listing reports for one need not be what the query
+    // answers. Plain items are taken as listed.
+    if (dwSourceAttributes == INVALID_FILE_ATTRIBUTES || (dwSourceAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        Classify();
+    else
+        Classify(dwSourceAttributes);
 }
 
 CFileEntry::~CFileEntry() = default;
 
 void CFileEntry::Classify()
 {
+    Classify(GetRealFileAttributes(m_strSource.c_str()));
+}
+
+void CFileEntry::Classify(DWORD dwSourceAttributes)
+{
     // The protection check answers by the name; with the redirection off, system DLLs that it may load on its way
     // would not load.
     m_bProtected = IsProtectedFile(m_strSource.c_str()) || IsProtectedFile(m_strTarget.c_str());
     CWow64RedirectionOff redirectionOff;
-    m_bFolder = IsExistingFolder(m_strSource.c_str());
+    m_bFolder = dwSourceAttributes != INVALID_FILE_ATTRIBUTES && (dwSourceAttributes & FILE_ATTRIBUTE_DIRECTORY);
     if (m_strTarget.empty())
         m_nAction = actionDelete;
     else if (m_bFolder)
@@ -164,8 +179,16 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
         m_dwLastError = ERROR_INVALID_NAME;
         return m_nStatus;
     }
-    BOOL bFile = IsExistingFile(m_strSource.c_str());
-    BOOL bFolder = IsExistingFolder(m_strSource.c_str());
+    // DeleteFileA removes nothing but a file and, when it refuses, has touched nothing: the way below then runs as
+    // if it had not been tried. A big folder's files go with one call each.
+    if (m_nAction == actionDelete && !m_bFolder && DeleteFileA(m_strSource.c_str()))
+    {
+        m_nStatus = statusDeleted;
+        return m_nStatus;
+    }
+    DWORD dwAttributes = GetFileAttributesA(m_strSource.c_str());
+    BOOL bFile = dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    BOOL bFolder = dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
     if (!bFile && !bFolder)
     {
         m_dwLastError = ERROR_FILE_NOT_FOUND;
@@ -183,11 +206,11 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
             m_nStatus = ScheduleOrFail(m_strTarget.c_str());
         return m_nStatus;
     }
-    m_nStatus = m_nAction == actionDelete ? ExecuteDelete(bFile) : ExecuteTransfer(bFile, bAllowDowngrade);
+    m_nStatus = m_nAction == actionDelete ? ExecuteDelete(bFile, dwAttributes) : ExecuteTransfer(bFile, bAllowDowngrade);
     return m_nStatus;
 }
 
-int CFileEntry::ExecuteDelete(BOOL bFile)
+int CFileEntry::ExecuteDelete(BOOL bFile, DWORD dwAttributes)
 {
     const char* pszSource = m_strSource.c_str();
     if (!bFile && IsLinkOpenedThrough(pszSource))
@@ -195,8 +218,7 @@ int CFileEntry::ExecuteDelete(BOOL bFile)
         m_dwLastError = ERROR_NOT_SUPPORTED;
         return statusFailed;
     }
-    DWORD dwAttributes = GetFileAttributesA(pszSource);
-    if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & kClearableAttributes))
+    if (dwAttributes & kClearableAttributes)
         SetFileAttributesA(pszSource, dwAttributes & ~kClearableAttributes);
     if (bFile ? DeleteFileA(pszSource) : RemoveDirectoryA(pszSource))
         return statusDeleted;
@@ -390,10 +412,15 @@ std::string CFileEntry::GetLogText() const
 
 BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget)
 {
+    return AppendNewEntry(entries, pszSource, pszTarget, INVALID_FILE_ATTRIBUTES);
+}
+
+BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes)
+{
     CFileEntry* pEntry = nullptr;
     try
     {
-        pEntry = new CFileEntry(pszSource, pszTarget);
+        pEntry = new CFileEntry(pszSource, pszTarget, dwSourceAttributes);
         entries.push_back(pEntry);
     }
     catch (const std::bad_alloc&)

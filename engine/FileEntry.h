@@ -38,6 +38,8 @@ class CFileEntry
 {
 public:
     CFileEntry(const char* pszSource, const char* pszTarget);
+    // dwSourceAttributes: the source's attributes as the caller has just found them (a folder listing).
+    CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes);
     virtual ~CFileEntry();
     CFileEntry(const CFileEntry&) = delete;
     CFileEntry& operator=(const CFileEntry&) = delete;
@@ -75,7 +77,8 @@ public:
     int m_nReplaceMark;
 
 private:
-    int ExecuteDelete(BOOL bFile);
+    void Classify(DWORD dwSourceAttributes);
+    int ExecuteDelete(BOOL bFile, DWORD dwAttributes);
     int ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade);
     int ExecuteMove(BOOL bFile);
     int ExecuteReplace(BOOL bAllowDowngrade);
@@ -88,5 +91,7 @@ typedef std::vector<CFileEntry*> CEntryArray;
 
 // Creates an entry at the end of the array; on lack of memory shows string 26 and returns FALSE.
 BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget);
+// The same for a source whose attributes the caller has just found.
+BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes);
 // Deletes the entries that no list has taken over and empties the array.
 void FreeEntries(CEntryArray& entries);

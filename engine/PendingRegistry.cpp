@@ -298,8 +298,8 @@ void ReadPendingRegistry(CEntryArray& entries)
         BOOL bTarget = ToAnsi(value, pair.nTarget, pair.nEnd - value.Unit(), target);
         const char* pszSource = SkipPathPrefix(source.c_str());
         const char* pszTarget = SkipPathPrefix(target.c_str());
-        bool bLoad = bSource && bTarget &&
-                     (GetRealFileAttributes(pszSource) != INVALID_FILE_ATTRIBUTES || targets.count(pszSource) > 0);
+        DWORD dwAttributes = bSource && bTarget ? GetRealFileAttributes(pszSource) : INVALID_FILE_ATTRIBUTES;
+        bool bLoad = bSource && bTarget && (dwAttributes != INVALID_FILE_ATTRIBUTES || targets.count(pszSource) > 0);
         if (bTarget && *pszTarget != '\0')
             targets.insert(pszTarget);
         if (!bSource || !bTarget)
@@ -315,7 +315,7 @@ void ReadPendingRegistry(CEntryArray& entries)
         }
         if (!bLoad)
             continue;
-        if (!AppendNewEntry(entries, pszSource, pszTarget))
+        if (!AppendNewEntry(entries, pszSource, pszTarget, dwAttributes))
         {
             // Not loaded after all: the pair stays on the system's list.
             --g_ownPairs[bytes];

@@ -138,6 +138,34 @@ char FoldCase(char c)
 }
 } // namespace
 
+std::string FoldCaseMultiByte(const char* psz)
+{
+    // The code page does not change while the program runs, nor does what each byte folds to.
+    static char s_folded[256];
+    static bool s_bFolded = false;
+    if (!s_bFolded)
+    {
+        for (int c = 0; c < 256; ++c)
+            s_folded[c] = FoldCase(static_cast<char>(c));
+        s_bFolded = true;
+    }
+    std::string key;
+    for (const char* p = psz; *p != '\0';)
+    {
+        if (CharLength(p) == 2)
+        {
+            key.append(p, 2);
+            p += 2;
+        }
+        else
+        {
+            key.push_back(s_folded[static_cast<unsigned char>(*p)]);
+            ++p;
+        }
+    }
+    return key;
+}
+
 int CompareNoCaseMultiByte(const char* pszA, const char* pszB)
 {
     const char* a = pszA;

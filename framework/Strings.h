@@ -25,3 +25,5 @@ const char* FindLastCharMultiByte(const char* psz, char c);
 const char* FindTextMultiByte(const char* psz, const char* pszFind);
 // Zero when equal; single-byte letters compare without regard to case, double-byte characters exactly.
 int CompareNoCaseMultiByte(const char* pszA, const char* pszB);
+// A key that is the same for every two strings that CompareNoCaseMultiByte finds equal.
+std::string FoldCaseMultiByte(const char* psz);

@@ -9,6 +9,7 @@
 
 #include <shlwapi.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -108,8 +109,12 @@ void CProcessListCtrl::FindProcesses(const char* pszPath)
     if (!CPsapi::s_pfnEnumProcesses(ids, sizeof(ids), &cbNeeded))
         return;
     DWORD nCount = (cbNeeded < sizeof(ids) ? cbNeeded : sizeof(ids)) / sizeof(DWORD);
+    // Drawn once when the rows are all there, not once per row.
+    SendMessage(WM_SETREDRAW, FALSE);
     for (DWORD i = 0; i < nCount; ++i)
         CheckProcess(ids[i], pszPath);
+    SendMessage(WM_SETREDRAW, TRUE);
+    InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CProcessListCtrl::CheckProcess(DWORD dwProcessId, const char* pszPath)
@@ -126,16 +131,24 @@ void CProcessListCtrl::CheckProcess(DWORD dwProcessId, const char* pszPath)
     }
     DWORD nCount = (cbNeeded < sizeof(modules) ? cbNeeded : sizeof(modules)) / sizeof(HMODULE);
     char szPath[MAX_PATH];
+    // Module 0 is read first; its path is kept for the row so that a match further on need not read it again.
+    char szImage[MAX_PATH];
+    BOOL bImage = FALSE;
     for (DWORD i = 0; i < nCount; ++i)
     {
         if (CPsapi::s_pfnGetModuleFileNameEx(hProcess, modules[i], szPath, MAX_PATH) == 0)
             continue;
+        if (i == 0)
+        {
+            memcpy(szImage, szPath, sizeof(szImage));
+            bImage = TRUE;
+        }
         if (CompareNoCaseMultiByte(pszPath, szPath) == 0)
         {
             // The row shows the process's executable, whichever of its modules matched.
-            if (CPsapi::s_pfnGetModuleFileNameEx(hProcess, modules[0], szPath, MAX_PATH) == 0)
-                szPath[0] = '\0';
-            AddProcess(szPath, dwProcessId, modules[0]);
+            if (!bImage && CPsapi::s_pfnGetModuleFileNameEx(hProcess, modules[0], szImage, MAX_PATH) == 0)
+                szImage[0] = '\0';
+            AddProcess(szImage, dwProcessId, modules[0]);
             break;
         }
     }

@@ -8,6 +8,8 @@
 
 #include <windowsx.h>
 
+#include <new>
+
 namespace
 {
 const COLORREF kMagenta = RGB(255, 0, 255);
@@ -84,10 +86,23 @@ int CFileListCtrl::SetShowPath(BOOL bShow)
 
 int CFileListCtrl::InsertEntry(CFileEntry* pEntry)
 {
+    // Made first: a row that could not be indexed could not be found.
+    std::unordered_multimap<std::string, CFileEntry*>::iterator source;
+    try
+    {
+        source = m_sources.emplace(FoldCaseMultiByte(pEntry->m_strSource.c_str()), pEntry);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return -1;
+    }
     int nItem = InsertItem(GetItemCount(), GetSourceText(pEntry).c_str(), pEntry->GetImageIndex(),
                            reinterpret_cast<LPARAM>(pEntry));
     if (nItem < 0)
+    {
+        m_sources.erase(source);
         return -1;
+    }
     SetItemText(nItem, 1, GetTargetText(pEntry).c_str());
     pEntry->m_bInList = TRUE;
     return nItem;
@@ -114,6 +129,18 @@ CFileEntry* CFileListCtrl::GetEntry(int nItem) const
 
 BOOL CFileListCtrl::HasEntry(const char* pszSource, const char* pszTarget) const
 {
+    // The index answers only while every row came through InsertEntry; it gives the scan's answer, since an
+    // entry equal to the request has a source of the same key and the entry itself decides.
+    if (m_sources.size() == static_cast<size_t>(GetItemCount()))
+    {
+        auto range = m_sources.equal_range(FoldCaseMultiByte(pszSource ? pszSource : ""));
+        for (auto it = range.first; it != range.second; ++it)
+        {
+            if (it->second->IsSameOperation(pszSource, pszTarget))
+                return TRUE;
+        }
+        return FALSE;
+    }
     for (int nItem = 0; nItem < GetItemCount(); ++nItem)
     {
         CFileEntry* pEntry = GetEntry(nItem);
@@ -154,7 +181,20 @@ BOOL CFileListCtrl::OnReflectedMessage(UINT uMsg, WPARAM, LPARAM lParam, LRESULT
 
 void CFileListCtrl::OnDeleteItem(NMLISTVIEW* pInfo, LRESULT* pResult)
 {
-    delete reinterpret_cast<CFileEntry*>(pInfo->lParam);
+    CFileEntry* pEntry = reinterpret_cast<CFileEntry*>(pInfo->lParam);
+    if (pEntry != nullptr)
+    {
+        auto range = m_sources.equal_range(FoldCaseMultiByte(pEntry->m_strSource.c_str()));
+        for (auto it = range.first; it != range.second; ++it)
+        {
+            if (it->second == pEntry)
+            {
+                m_sources.erase(it);
+                break;
+            }
+        }
+    }
+    delete pEntry;
     *pResult = 0;
 }
 

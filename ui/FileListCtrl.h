@@ -4,6 +4,9 @@
 #include "framework/ImageList.h"
 #include "framework/ListCtrl.h"
 
+#include <string>
+#include <unordered_map>
+
 // The main window's list of work: one row per entry, which the row owns and deletes with itself.
 class CFileListCtrl : public CListCtrl
 {
@@ -36,4 +39,7 @@ private:
     // The control shares the list (LVS_SHAREIMAGELISTS), so this object alone destroys it.
     CImageList m_imageList;
     BOOL m_bShowPath;
+    // The entries of the rows by their source, so that HasEntry need not compare with every row; a source never
+    // changes once the entry exists. It holds one pointer per row inserted by InsertEntry, until the row goes.
+    std::unordered_multimap<std::string, CFileEntry*> m_sources;
 };

@@ -223,6 +223,8 @@ BOOL CMainDlg::AddFolderDeleteEntries(const char* pszFolder)
         return FALSE;
     }
     BOOL bResult = TRUE;
+    // Drawn row by row, a big folder takes minutes to list under Wine; it is drawn once, at the end.
+    m_list.SendMessage(WM_SETREDRAW, FALSE);
     for (CFileEntry* pEntry : entries)
     {
         if (m_list.InsertEntry(pEntry) < 0)
@@ -231,6 +233,8 @@ BOOL CMainDlg::AddFolderDeleteEntries(const char* pszFolder)
             break;
         }
     }
+    m_list.SendMessage(WM_SETREDRAW, TRUE);
+    InvalidateRect(m_list, nullptr, TRUE);
     FreeEntries(entries);
     return bResult;
 }

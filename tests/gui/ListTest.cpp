@@ -217,6 +217,79 @@ TEST_F(ListTest, RemoveAsksFirstAndDeletesTheSelectedRowsWithTheirEntries)
     EXPECT_EQ(WaitForEnd(), IDCANCEL);
 }
 
+TEST_F(ListTest, DuplicateTestAnswersAsTheScanOfTheRowsWhateverAddedOrRemovedThem)
+{
+    StartDialog();
+    ExpectNoMessageBox();
+    const std::string f = m_folder.Path();
+    const std::string dbcs = Text(u8"表a.txt");
+    struct Request
+    {
+        std::string source, target;
+        BOOL bExpected;
+    };
+    auto check = [&](const std::vector<Request>& requests, const char* pszWhen) {
+        for (const Request& r : requests)
+        {
+            BOOL bFound = FALSE;
+            OnDialog([&](CMainDlg& dlg) { bFound = dlg.m_list.HasEntry(r.source.c_str(), r.target.c_str()); });
+            EXPECT_EQ(bFound, r.bExpected) << pszWhen << ": " << r.source << " -> " << r.target;
+        }
+    };
+    OnDialog([&](CMainDlg& dlg) {
+        dlg.m_list.InsertEntry(new CFileEntry((f + "\\a.txt").c_str(), nullptr));
+        dlg.m_list.InsertEntry(new CFileEntry((f + "\\b.txt").c_str(), (f + "\\t\\b.txt").c_str()));
+        dlg.m_list.InsertEntry(new CFileEntry((f + "\\" + dbcs).c_str(), (f + "\\t\\" + dbcs).c_str()));
+        // A row that did not come through InsertEntry must be found all the same.
+        CFileEntry* pRaw = new CFileEntry((f + "\\raw.txt").c_str(), nullptr);
+        if (dlg.m_list.InsertItem(dlg.m_list.GetItemCount(), "raw.txt", 0, reinterpret_cast<LPARAM>(pRaw)) >= 0)
+            pRaw->m_bInList = TRUE;
+        else
+            delete pRaw;
+    });
+    ASSERT_EQ(gui::ItemCount(m_hList), 4);
+    std::string upper = f;
+    CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
+    check({{upper + "\\A.TXT", "", TRUE},
+           {f + "\\a.txt", f + "\\x.txt", TRUE},
+           {upper + "\\B.TXT", upper + "\\T\\B.TXT", TRUE},
+           {f + "\\b.txt", f + "\\r.txt", FALSE},
+           {f + "\\b.txt", "", FALSE},
+           {f + "\\" + Text(u8"表A.TXT"), f + "\\t\\" + dbcs, TRUE},
+           {f + "\\" + Text(u8"衰a.txt"), f + "\\t\\" + dbcs, FALSE},
+           {f + "\\RAW.txt", f + "\\y.txt", TRUE},
+           {f + "\\c.txt", "", FALSE}},
+          "four rows");
+
+    // A new target, as the Edit command leaves it.
+    OnDialog([&](CMainDlg& dlg) {
+        CFileEntry* pEntry = dlg.m_list.GetEntry(1);
+        pEntry->m_strTarget = f + "\\r.txt";
+        pEntry->Classify();
+        dlg.m_list.UpdateEntry(1, pEntry);
+    });
+    gui::SelectItems(m_hList, {0, 3});
+    OnDialog([&](CMainDlg& dlg) { dlg.m_list.RemoveSelected(); });
+    ASSERT_EQ(gui::ItemCount(m_hList), 2);
+    check({{f + "\\a.txt", "", FALSE},
+           {f + "\\raw.txt", "", FALSE},
+           {f + "\\b.txt", f + "\\r.txt", TRUE},
+           {f + "\\b.txt", f + "\\t\\b.txt", FALSE}},
+          "after the edit and the removal");
+
+    // Two rows of one source: a delete next to a rename still matches every request for that source.
+    OnDialog([&](CMainDlg& dlg) { dlg.m_list.InsertEntry(new CFileEntry((f + "\\b.txt").c_str(), nullptr)); });
+    check({{f + "\\b.txt", f + "\\z.txt", TRUE}, {f + "\\B.txt", "", TRUE}}, "with a delete of the same source");
+
+    OnDialog([&](CMainDlg& dlg) { dlg.m_list.DeleteAllItems(); });
+    check({{f + "\\b.txt", f + "\\r.txt", FALSE}, {f + "\\b.txt", "", FALSE}}, "after all rows went");
+    OnDialog([&](CMainDlg& dlg) { dlg.m_list.InsertEntry(new CFileEntry((f + "\\a.txt").c_str(), nullptr)); });
+    check({{f + "\\A.txt", f + "\\q.txt", TRUE}}, "a row after the list was emptied");
+    gui::Click(Control(IDCANCEL));
+    AnswerQuestion(Text(kQuitQuestion), IDYES);
+    EXPECT_EQ(WaitForEnd(), IDCANCEL);
+}
+
 TEST_F(ListTest, CloseAsksOnlyWhileRowsWaitForTheFirstApply)
 {
     ts::WriteFile(m_folder / "target.txt", "old");

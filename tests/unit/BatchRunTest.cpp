@@ -52,7 +52,11 @@ TEST_F(BatchRunTest, ExpandsChildrenBeforeTheirFolder)
     EXPECT_LT(IndexOf(sources, f + "\\a"), sources.size());
     EXPECT_LT(IndexOf(sources, f + "\\b"), sources.size());
     for (const CFileEntry* pEntry : entries)
+    {
         EXPECT_EQ(pEntry->m_nAction, actionDelete) << pEntry->m_strSource;
+        // Taken from the listing, as a fresh entry would find it.
+        EXPECT_EQ(pEntry->m_bFolder, CFileEntry(pEntry->m_strSource.c_str(), nullptr).m_bFolder) << pEntry->m_strSource;
+    }
     FreeEntries(entries);
 
     EXPECT_EQ(RunFolderDelete(f.c_str()), statusDeleted);

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 using ts::Ansi;
 
 namespace
@@ -208,6 +212,84 @@ TEST_F(FileEntryTest, RegistersWhatIsInUseForTheRestart)
     }
     holder.Release();
     EXPECT_EQ(ts::ReadFile(held), "old");
+}
+
+TEST_F(FileEntryTest, DeleteGoesByWhatTheDiskHoldsAtTheRunNotAtClassification)
+{
+    // Each case is classified as a file (or as missing), then the disk changes before the run.
+    enum Change
+    {
+        madeReadOnly,
+        madeHiddenSystem,
+        held,
+        removed,
+        nowEmptyFolder,
+        nowFullFolder,
+        createdAfter,
+    };
+    struct Case
+    {
+        Change change;
+        int nStatus;
+        DWORD dwError;
+        bool bGone;
+        std::vector<std::string> pending;  // "P" stands for the source in the system's form
+    } cases[] = {
+        {madeReadOnly, statusDeleted, 0, true, {}},
+        {madeHiddenSystem, statusDeleted, 0, true, {}},
+        {held, statusDelayed, 0, false, {"P", ""}},
+        {removed, statusFailed, ERROR_FILE_NOT_FOUND, true, {}},
+        {nowEmptyFolder, statusDeleted, 0, true, {}},
+        {nowFullFolder, statusDelayed, 0, false, {"P", ""}},
+        {createdAfter, statusDeleted, 0, true, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        ts::ClearPendingValues();
+        std::string path = m_temp / ("case" + std::to_string(n++));
+        if (c.change != createdAfter)
+            File(path.substr(m_temp.Path().size() + 1));
+        CFileEntry entry(path.c_str(), "");
+        ASSERT_FALSE(entry.m_bFolder);
+        std::unique_ptr<ts::HeldFile> holder;
+        switch (c.change)
+        {
+        case madeReadOnly:
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+            break;
+        case madeHiddenSystem:
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+            break;
+        case held:
+            holder.reset(new ts::HeldFile(path));
+            ASSERT_TRUE(holder->IsHeld());
+            break;
+        case removed:
+            DeleteFileA(path.c_str());
+            break;
+        case nowEmptyFolder:
+        case nowFullFolder:
+            DeleteFileA(path.c_str());
+            ts::MakeFolder(path);
+            if (c.change == nowFullFolder)
+                ts::WriteFile(path + "\\f.txt", "f");
+            break;
+        case createdAfter:
+            ts::WriteFile(path, "late");
+            break;
+        }
+        SCOPED_TRACE(path);
+        EXPECT_EQ(entry.Execute(FALSE), c.nStatus);
+        EXPECT_EQ(entry.m_dwLastError, c.dwError);
+        EXPECT_EQ(!ts::Exists(path), c.bGone);
+        std::vector<std::string> pending = c.pending;
+        if (!pending.empty())
+            pending[0] = Nt(path);
+        EXPECT_EQ(ts::ReadPendingPairs(), pending);
+        if (holder)
+            holder->Release();
+    }
 }
 
 TEST_F(FileEntryTest, NonEmptyFolderDeleteIsRegistered)

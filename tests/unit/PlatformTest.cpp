@@ -70,6 +70,23 @@ TEST(Platform, PathComparisonTakesDoubleByteCharactersAsUnits)
     EXPECT_FALSE(IsSamePath(a.c_str(), c.c_str()));
 }
 
+TEST(Platform, FoldedKeysAreEqualExactlyWhenTheComparisonFindsEqual)
+{
+    const std::vector<std::string> strings = {
+        "C:\\a.txt", "c:\\A.TXT", "C:\\b.txt", "", "a", "A", "ab",
+        Ansi(u8"C:\\表\\a.txt"), Ansi(u8"c:\\表\\A.TXT"), Ansi(u8"C:\\衰\\a.txt"), Ansi(u8"C:\\表"),
+        // A lead byte with a letter as its trail byte, against the same bytes read as two characters.
+        "\x81\x61", "\x81\x41", "x\x81",  "X\x81", Ansi(u8"表"), Ansi(u8"表") + "a", Ansi(u8"表") + "A"};
+    for (const std::string& a : strings)
+    {
+        for (const std::string& b : strings)
+        {
+            bool bEqual = CompareNoCaseMultiByte(a.c_str(), b.c_str()) == 0;
+            EXPECT_EQ(FoldCaseMultiByte(a.c_str()) == FoldCaseMultiByte(b.c_str()), bEqual) << a << " / " << b;
+        }
+    }
+}
+
 TEST(Platform, PathBuilders)
 {
     struct Case

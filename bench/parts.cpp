@@ -1,0 +1,56 @@
+// Where the window-less runs spend their time, for bench/run.sh: the engine's steps timed one by one.
+//   parts delete <folder>  the folder delete: prints "<expansion ms> <execution ms> <result>"
+//   parts pending          /processlist: prints "<load ms> <backup and clear ms> <execution ms> <result>"
+#include "engine/BatchRun.h"
+#include "engine/PendingRegistry.h"
+
+#include <mbctype.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+LARGE_INTEGER g_frequency;
+
+double NowMs()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(g_frequency.QuadPart);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QueryPerformanceFrequency(&g_frequency);
+    // As the program's start does.
+    _setmbcp(_MB_CP_ANSI);
+    CEntryArray entries;
+    if (argc == 3 && strcmp(argv[1], "delete") == 0)
+    {
+        double t0 = NowMs();
+        BOOL bExpanded = AddFolderForDelete(entries, argv[2]);
+        double t1 = NowMs();
+        int nResult = bExpanded ? ExecuteAll(entries, FALSE) : statusFailed;
+        double t2 = NowMs();
+        FreeEntries(entries);
+        printf("%.0f %.0f %d\n", t1 - t0, t2 - t1, nResult);
+        return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "pending") == 0)
+    {
+        double t0 = NowMs();
+        LoadPendingOperations(entries);
+        double t1 = NowMs();
+        ClearPendingOperations();
+        double t2 = NowMs();
+        int nResult = ExecuteAll(entries, FALSE);
+        double t3 = NowMs();
+        FreeEntries(entries);
+        printf("%.0f %.0f %.0f %d\n", t1 - t0, t2 - t1, t3 - t2, nResult);
+        return 0;
+    }
+    fprintf(stderr, "usage: parts delete <folder> | pending\n");
+    return 2;
+}
