@@ -194,16 +194,26 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
         m_dwLastError = ERROR_FILE_NOT_FOUND;
         // A pending operation on what an earlier one creates at the restart follows it there.
         if (m_nReplaceMark != replaceByTarget && IsPendingPath(m_strSource.c_str(), FALSE))
-            m_nStatus = ScheduleOrFail(m_strTarget.empty() ? nullptr : m_strTarget.c_str());
+        {
+            DWORD dwRefusal = m_strTarget.empty() ? 0 : CheckTransfer(FALSE);
+            if (dwRefusal != 0)
+                m_dwLastError = dwRefusal;
+            else
+                m_nStatus = ScheduleOrFail(m_strTarget.empty() ? nullptr : m_strTarget.c_str());
+        }
         return m_nStatus;
     }
     // Without its "!" mark the restart leaves an existing target alone and fails the rename, unless an operation
     // pending before it takes the target away; the run does the same.
     if (m_nReplaceMark == replaceNever && !m_strTarget.empty() && PathFileExistsA(m_strTarget.c_str()))
     {
-        m_dwLastError = ERROR_ALREADY_EXISTS;
-        if (IsPendingPath(m_strTarget.c_str(), TRUE))
-            m_nStatus = ScheduleOrFail(m_strTarget.c_str());
+        m_dwLastError = CheckTransfer(FALSE);
+        if (m_dwLastError == 0)
+        {
+            m_dwLastError = ERROR_ALREADY_EXISTS;
+            if (IsPendingPath(m_strTarget.c_str(), TRUE))
+                m_nStatus = ScheduleOrFail(m_strTarget.c_str());
+        }
         return m_nStatus;
     }
     m_nStatus = m_nAction == actionDelete ? ExecuteDelete(bFile, dwAttributes) : ExecuteTransfer(bFile, bAllowDowngrade);

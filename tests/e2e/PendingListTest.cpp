@@ -84,6 +84,8 @@ TEST_F(PendingList, ProcessListDoesWhatTheRestartWould)
         {"without ! onto a file an earlier pair moves away", {"a", "b"}, {}, {"b", "x", "a", "b"}, 4, {"b=a", "x=b"}, {}},
         {"without ! onto a file whose delete waits", {"a", "b"}, {"b"}, {"b", "", "a", "b"}, 6, {"a=a", "b=b"},
          {"b", "", "a", "b"}},
+        {"onto itself after a pair that takes it away", {"a"}, {"a"}, {"a", "x", "a", "a"}, 1, {"a=a"}, {"a", "x"}},
+        {"onto itself in a chain", {"a"}, {"a"}, {"a", "b", "b", "b"}, 1, {"a=a"}, {"a", "b"}},
     };
     for (const Case& c : cases)
     {
