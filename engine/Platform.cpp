@@ -338,7 +338,7 @@ BOOL IsFolderLink(const char* pszPath)
 {
     std::string path = GetCanonicalPath(pszPath);
     // Behind a trailing backslash the system reports the folder that the link leads to.
-    DWORD dwAttributes = GetFileAttributesA(path.c_str());
+    DWORD dwAttributes = GetRealFileAttributes(path.c_str());
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
            (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
