@@ -4,7 +4,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all install configure build test run bench screenshots clean
+.PHONY: all install configure build test run bench screenshots dist clean
 
 all: build
 
@@ -30,5 +30,8 @@ bench: build
 screenshots: build
 	@tools/screenshots.sh $(BUILD_DIR)
 
+dist: build
+	@python3 tools/dist.py $(BUILD_DIR) .
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) dist

@@ -50,6 +50,8 @@ BOOL CMainApp::InitInstance()
 
 void CMainApp::RunInteractive()
 {
+    // The folder browser needs OLE.
+    AfxOleInit();
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     CMainDlg dlg;
@@ -62,4 +64,13 @@ int CMainApp::ExitInstance()
 {
     CWinApp::ExitInstance();
     return m_nExitCode;
+}
+
+void CMainApp::ReportException(BOOL bOutOfMemory)
+{
+    // A window-less run shows no message but the one for lack of memory.
+    if (bOutOfMemory)
+        ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);
+    else if (GetMainWindow() != nullptr)
+        ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
 }

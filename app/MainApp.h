@@ -11,6 +11,7 @@ public:
 
     BOOL InitInstance() override;
     int ExitInstance() override;
+    void ReportException(BOOL bOutOfMemory) override;
 
     int m_nExitCode;
 

@@ -2,6 +2,7 @@
 
 #include "engine/PendingRegistry.h"
 #include "engine/Platform.h"
+#include "engine/Wow64.h"
 
 #include <shlwapi.h>
 
@@ -9,6 +10,13 @@
 
 namespace
 {
+HANDLE FindFirstFileRedirectionOff(const char* pszPattern, WIN32_FIND_DATAA* pData)
+{
+    // The handle lists the folder it opened; the later FindNextFileA calls need no redirection turned off.
+    CWow64RedirectionOff redirectionOff;
+    return FindFirstFileA(pszPattern, pData);
+}
+
 bool IsDotName(const char* pszName)
 {
     return strcmp(pszName, ".") == 0 || strcmp(pszName, "..") == 0;
@@ -38,7 +46,7 @@ BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
     strcat(szPattern, "\\*.*");
 
     WIN32_FIND_DATAA data;
-    CFindHandle find(FindFirstFileA(szPattern, &data));
+    CFindHandle find(FindFirstFileRedirectionOff(szPattern, &data));
     if (find.m_hFind == INVALID_HANDLE_VALUE)
         return FALSE;
     do
@@ -62,6 +70,9 @@ BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
 
 BOOL AddFolderForDelete(CEntryArray& entries, const char* pszFolder)
 {
+    // A folder that is itself a link goes as itself, with nothing of what lies behind it.
+    if (IsFolderLink(pszFolder))
+        return AppendNewEntry(entries, GetCanonicalPath(pszFolder).c_str(), nullptr);
     return ExpandFolder(entries, pszFolder) && AppendNewEntry(entries, pszFolder, nullptr);
 }
 
@@ -94,6 +105,8 @@ int RunFolderDelete(const char* pszFolder)
 
 int RunPendingList(BOOL bAllowDowngrade)
 {
+    // From reading the list to registering again what is still held, no other run may change it.
+    CPendingListLock lock;
     CEntryArray entries;
     LoadPendingOperations(entries);
     ClearPendingOperations();

@@ -4,6 +4,7 @@
 #include "engine/PendingRegistry.h"
 #include "engine/Platform.h"
 #include "engine/Protection.h"
+#include "engine/Wow64.h"
 #include "framework/Strings.h"
 #include "resource.h"
 
@@ -14,6 +15,99 @@
 namespace
 {
 const DWORD kClearableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+const char kTempPrefix[] = "trv";
+
+typedef BOOL(WINAPI* PFN_REPLACE_FILE)(LPCSTR pszReplaced, LPCSTR pszReplacement, LPCSTR pszBackup, DWORD dwFlags,
+                                       LPVOID pExclude, LPVOID pReserved);
+
+// ReplaceFileA reports a target that it could not take away as ERROR_UNABLE_TO_REMOVE_REPLACED.
+bool IsInUseError(DWORD dwError)
+{
+    return dwError == ERROR_ACCESS_DENIED || dwError == ERROR_SHARING_VIOLATION ||
+           dwError == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+// Opens the target as a write over it would, so that a target in use is known before anything is written.
+DWORD ProbeTarget(const char* pszTarget)
+{
+    BOOL bNT = IsWindowsNT();
+    DWORD dwAccess = GENERIC_WRITE | (bNT ? DELETE : 0);
+    DWORD dwShare = FILE_SHARE_READ | FILE_SHARE_WRITE | (bNT ? FILE_SHARE_DELETE : 0);
+    HANDLE hFile = CreateFileA(pszTarget, dwAccess, dwShare, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    CloseHandle(hFile);
+    return 0;
+}
+
+// A new, empty file beside the target, on the target's volume.
+DWORD CreateTempBeside(const char* pszTarget, char* pszTemp)
+{
+    char szFolder[MAX_PATH];
+    if (!CopyPathBuffer(szFolder, pszTarget))
+        return ERROR_FILENAME_EXCED_RANGE;
+    PathRemoveFileSpecA(szFolder);
+    if (szFolder[0] == '\0')
+        lstrcpyA(szFolder, ".");
+    if (!GetTempFileNameA(szFolder, kTempPrefix, 0, pszTemp))
+        return GetLastError();
+    return 0;
+}
+
+// Windows 9x/Me has no ReplaceFileA: the old target steps aside under a temporary name until the new one is in place.
+DWORD SwapByRenames(const char* pszTemp, const char* pszTarget)
+{
+    char szAside[MAX_PATH];
+    DWORD dwError = CreateTempBeside(pszTarget, szAside);
+    if (dwError != 0)
+        return dwError;
+    DeleteFileA(szAside);
+    if (!MoveFileA(pszTarget, szAside))
+        return GetLastError();
+    if (!MoveFileA(pszTemp, pszTarget))
+    {
+        dwError = GetLastError();
+        MoveFileA(szAside, pszTarget);
+        return dwError;
+    }
+    SetFileAttributesA(szAside, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(szAside);
+    return 0;
+}
+
+DWORD PutInPlace(const char* pszTemp, const char* pszTarget)
+{
+    // Not in the 9x/Me kernel, so never imported.
+    PFN_REPLACE_FILE pfnReplaceFile = nullptr;
+    if (IsWindowsNT())
+        pfnReplaceFile = reinterpret_cast<PFN_REPLACE_FILE>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "ReplaceFileA")));
+    if (pfnReplaceFile == nullptr)
+        return SwapByRenames(pszTemp, pszTarget);
+    if (pfnReplaceFile(pszTarget, pszTemp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return 0;
+    DWORD dwError = GetLastError();
+    // Without a backup name the system may have removed the old file before it failed to rename the new one.
+    if (!PathFileExistsA(pszTarget) && MoveFileA(pszTemp, pszTarget))
+        return 0;
+    return dwError;
+}
+
+// The old target stays whole until a complete copy of the source is ready beside it.
+DWORD CopyThroughTemp(const char* pszSource, const char* pszTarget)
+{
+    DWORD dwError = ProbeTarget(pszTarget);
+    if (dwError != 0)
+        return dwError;
+    char szTemp[MAX_PATH];
+    dwError = CreateTempBeside(pszTarget, szTemp);
+    if (dwError != 0)
+        return dwError;
+    dwError = CopyFileA(pszSource, szTemp, FALSE) ? PutInPlace(szTemp, pszTarget) : GetLastError();
+    if (dwError != 0)
+        DeleteFileA(szTemp);
+    return dwError;
+}
 } // namespace
 
 CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget)
@@ -29,7 +123,8 @@ CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSou
       m_bInList(FALSE),
       m_bFolder(FALSE),
       m_nStatus(statusNone),
-      m_nAction(actionDelete)
+      m_nAction(actionDelete),
+      m_nReplaceMark(replaceByTarget)
 {
     // A link is asked about its own path, as before: what a listing reports for one need not be what the query
     // answers. Plain items are taken as listed.
@@ -43,18 +138,21 @@ CFileEntry::~CFileEntry() = default;
 
 void CFileEntry::Classify()
 {
-    Classify(GetFileAttributesA(m_strSource.c_str()));
+    Classify(GetRealFileAttributes(m_strSource.c_str()));
 }
 
 void CFileEntry::Classify(DWORD dwSourceAttributes)
 {
+    // The protection check answers by the name; with the redirection off, system DLLs that it may load on its way
+    // would not load.
     m_bProtected = IsProtectedFile(m_strSource.c_str()) || IsProtectedFile(m_strTarget.c_str());
+    CWow64RedirectionOff redirectionOff;
     m_bFolder = dwSourceAttributes != INVALID_FILE_ATTRIBUTES && (dwSourceAttributes & FILE_ATTRIBUTE_DIRECTORY);
     if (m_strTarget.empty())
         m_nAction = actionDelete;
     else if (m_bFolder)
         m_nAction = actionMove;
-    else if (PathFileExistsA(m_strTarget.c_str()))
+    else if (m_nReplaceMark != replaceNever && PathFileExistsA(m_strTarget.c_str()))
         m_nAction = actionReplace;
     else if (IsSameFolder(m_strSource.c_str(), m_strTarget.c_str()))
         m_nAction = actionRename;
@@ -62,10 +160,25 @@ void CFileEntry::Classify(DWORD dwSourceAttributes)
         m_nAction = actionMove;
 }
 
+void CFileEntry::SetReplaceMark(int nReplaceMark)
+{
+    m_nReplaceMark = nReplaceMark;
+    // Without the mark an existing target makes no replace: the entry stays the rename or move that the pair is.
+    if (m_nReplaceMark == replaceNever && m_nAction == actionReplace)
+        m_nAction = IsSameFolder(m_strSource.c_str(), m_strTarget.c_str()) ? actionRename : actionMove;
+}
+
 int CFileEntry::Execute(BOOL bAllowDowngrade)
 {
+    CWow64RedirectionOff redirectionOff;
     m_dwLastError = 0;
     m_nStatus = statusFailed;
+    // A device takes whatever is written to it and reports success.
+    if (IsDeviceName(m_strSource.c_str()) || (!m_strTarget.empty() && IsDeviceName(m_strTarget.c_str())))
+    {
+        m_dwLastError = ERROR_INVALID_NAME;
+        return m_nStatus;
+    }
     // DeleteFileA removes nothing but a file and, when it refuses, has touched nothing: the way below then runs as
     // if it had not been tried. A big folder's files go with one call each.
     if (m_nAction == actionDelete && !m_bFolder && DeleteFileA(m_strSource.c_str()))
@@ -79,6 +192,18 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
     if (!bFile && !bFolder)
     {
         m_dwLastError = ERROR_FILE_NOT_FOUND;
+        // A pending operation on what an earlier one creates at the restart follows it there.
+        if (m_nReplaceMark != replaceByTarget && IsPendingPath(m_strSource.c_str(), FALSE))
+            m_nStatus = ScheduleOrFail(m_strTarget.empty() ? nullptr : m_strTarget.c_str());
+        return m_nStatus;
+    }
+    // Without its "!" mark the restart leaves an existing target alone and fails the rename, unless an operation
+    // pending before it takes the target away; the run does the same.
+    if (m_nReplaceMark == replaceNever && !m_strTarget.empty() && PathFileExistsA(m_strTarget.c_str()))
+    {
+        m_dwLastError = ERROR_ALREADY_EXISTS;
+        if (IsPendingPath(m_strTarget.c_str(), TRUE))
+            m_nStatus = ScheduleOrFail(m_strTarget.c_str());
         return m_nStatus;
     }
     m_nStatus = m_nAction == actionDelete ? ExecuteDelete(bFile, dwAttributes) : ExecuteTransfer(bFile, bAllowDowngrade);
@@ -88,6 +213,11 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
 int CFileEntry::ExecuteDelete(BOOL bFile, DWORD dwAttributes)
 {
     const char* pszSource = m_strSource.c_str();
+    if (!bFile && IsLinkOpenedThrough(pszSource))
+    {
+        m_dwLastError = ERROR_NOT_SUPPORTED;
+        return statusFailed;
+    }
     if (dwAttributes & kClearableAttributes)
         SetFileAttributesA(pszSource, dwAttributes & ~kClearableAttributes);
     if (bFile ? DeleteFileA(pszSource) : RemoveDirectoryA(pszSource))
@@ -99,47 +229,87 @@ int CFileEntry::ExecuteDelete(BOOL bFile, DWORD dwAttributes)
     return ScheduleOrFail(nullptr);
 }
 
-int CFileEntry::ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade)
+DWORD CFileEntry::CheckTransfer(BOOL bFile) const
 {
     const char* pszSource = m_strSource.c_str();
     const char* pszTarget = m_strTarget.c_str();
-    BOOL bCopy = bFile && m_nAction == actionReplace;
-    BOOL bDone;
-    if (bCopy)
-    {
-        if (!bAllowDowngrade)
-        {
-            CFileVersionInfo source, target;
-            source.Read(pszSource);
-            target.Read(pszTarget);
-            if (IsNewerVersion(target, source))
-                return statusNoDowngrade;
-        }
-        bDone = CopyFileA(pszSource, pszTarget, FALSE);
-    }
-    else
-    {
-        // An empty folder at the target gives way to the folder that moves there; a full one stays and fails the move.
-        if (!bFile)
-            RemoveDirectoryA(pszTarget);
-        bDone = MoveFileA(pszSource, pszTarget);
-    }
-    if (bDone)
-        return m_nAction == actionReplace ? statusReplaced : statusMoved;
+    // Onto itself: the copy would read what it overwrites, and a folder would be removed as its own empty target.
+    // A file to move or rename had no target when it was classified, so only another spelling of its own path
+    // can make the target itself; the identities, whose lookups of a missing name are slow, are left unread.
+    BOOL bSame = bFile && m_nAction != actionReplace
+                     ? IsSamePath(GetCanonicalPath(pszSource).c_str(), GetCanonicalPath(pszTarget).c_str())
+                     : IsSameFileObject(pszSource, pszTarget);
+    if (bSame)
+        return ERROR_INVALID_PARAMETER;
+    if (!bFile && IsInsideFolder(pszTarget, pszSource))
+        return ERROR_INVALID_PARAMETER;
+    if (!bFile && IsLinkOpenedThrough(pszSource))
+        return ERROR_NOT_SUPPORTED;
+    return 0;
+}
 
-    m_dwLastError = GetLastError();
-    if (m_dwLastError != ERROR_ACCESS_DENIED && m_dwLastError != ERROR_SHARING_VIOLATION)
+int CFileEntry::ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade)
+{
+    m_dwLastError = CheckTransfer(bFile);
+    if (m_dwLastError != 0)
         return statusFailed;
+    if (bFile && m_nAction == actionReplace)
+        return ExecuteReplace(bAllowDowngrade);
+    return ExecuteMove(bFile);
+}
+
+int CFileEntry::ExecuteMove(BOOL bFile)
+{
+    const char* pszSource = m_strSource.c_str();
+    const char* pszTarget = m_strTarget.c_str();
+    // An empty folder at the target gives way to the folder that moves there; a full one stays and fails the move.
+    // A link standing there is no empty folder: removing it could remove the folder behind it.
+    if (!bFile && !IsFolderLink(pszTarget))
+        RemoveDirectoryA(pszTarget);
+    if (MoveFileA(pszSource, pszTarget))
+        return statusMoved;
+    m_dwLastError = GetLastError();
+    if (!IsInUseError(m_dwLastError))
+        return statusFailed;
+    return ScheduleOrFail(pszTarget);
+}
+
+int CFileEntry::ExecuteReplace(BOOL bAllowDowngrade)
+{
+    const char* pszSource = m_strSource.c_str();
+    const char* pszTarget = m_strTarget.c_str();
+    if (!bAllowDowngrade)
+    {
+        CFileVersionInfo source, target;
+        source.Read(pszSource);
+        target.Read(pszTarget);
+        if (IsNewerVersion(target, source))
+            return statusNoDowngrade;
+    }
     // A folder standing at the target refuses the copy for what it is, not for being in use: a move
     // registered for the restart could not take its place either.
-    if (bCopy && IsExistingFolder(pszTarget))
+    if (IsExistingFolder(pszTarget))
+    {
+        m_dwLastError = ERROR_ACCESS_DENIED;
+        return statusFailed;
+    }
+    m_dwLastError = CopyThroughTemp(pszSource, pszTarget);
+    if (m_dwLastError == 0)
+        return statusReplaced;
+    if (!IsInUseError(m_dwLastError))
         return statusFailed;
     return ScheduleOrFail(pszTarget);
 }
 
 int CFileEntry::ScheduleOrFail(const char* pszTarget)
 {
-    if (!ScheduleDelayedOperation(m_strSource.c_str(), pszTarget))
+    // The system renames at the restart and cannot carry a file to another volume then.
+    if (pszTarget != nullptr && !IsSameVolume(m_strSource.c_str(), pszTarget))
+    {
+        m_dwLastError = ERROR_NOT_SAME_DEVICE;
+        return statusFailed;
+    }
+    if (!ScheduleDelayedOperation(m_strSource.c_str(), pszTarget, m_nReplaceMark))
         return statusFailed;
     m_dwLastError = 0;
     return statusDelayed;

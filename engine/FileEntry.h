@@ -24,6 +24,15 @@ enum EntryStatus
     statusDelayed = 6,
 };
 
+// How a registration for the restart treats a target that exists: as the disk says when it is made, or as the
+// pending list that the entry was read from said (its "!" mark, kept so that the entry does what the restart would).
+enum ReplaceMark
+{
+    replaceByTarget = 0,
+    replaceExisting = 1,
+    replaceNever = 2,
+};
+
 // One rename, delete, move or replace of a file or folder, and the outcome of its last attempt.
 class CFileEntry
 {
@@ -36,6 +45,8 @@ public:
     CFileEntry& operator=(const CFileEntry&) = delete;
 
     void Classify();
+    // Keeps the "!" mark of the pending pair the entry was read from (ReplaceMark).
+    void SetReplaceMark(int nReplaceMark);
     int Execute(BOOL bAllowDowngrade);
 
     int GetImageIndex() const;
@@ -63,11 +74,15 @@ public:
     BOOL m_bFolder;
     int m_nStatus;
     int m_nAction;
+    int m_nReplaceMark;
 
 private:
     void Classify(DWORD dwSourceAttributes);
     int ExecuteDelete(BOOL bFile, DWORD dwAttributes);
     int ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade);
+    int ExecuteMove(BOOL bFile);
+    int ExecuteReplace(BOOL bAllowDowngrade);
+    DWORD CheckTransfer(BOOL bFile) const;
     int ScheduleOrFail(const char* pszTarget);
 };
 

@@ -1,5 +1,7 @@
 #include "engine/FileVersionInfo.h"
 
+#include "engine/Wow64.h"
+
 #include <new>
 
 CFileVersionInfo::CFileVersionInfo() : m_pData(nullptr)
@@ -15,6 +17,7 @@ CFileVersionInfo::~CFileVersionInfo()
 BOOL CFileVersionInfo::Read(const char* pszPath)
 {
     const DWORD kSignature = 0xFEEF04BD;
+    CWow64RedirectionOff redirectionOff;
     ZeroMemory(&m_fixedInfo, sizeof(m_fixedInfo));
     DWORD dwHandle = 0;
     DWORD dwSize = GetFileVersionInfoSizeA(pszPath, &dwHandle);

@@ -2,19 +2,172 @@
 
 #include "engine/Platform.h"
 #include "engine/WininitStore.h"
+#include "framework/Strings.h"
+#include "engine/Wow64.h"
 
 #include <new>
 
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 const char kSessionManagerKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 const char kPendingValue[] = "PendingFileRenameOperations";
 const char kPendingBackupValue[] = "PendingFileRenameOperations.Backup";
+const char kPendingListMutex[] = "Trivalen.PendingOperations";
 
 namespace
 {
+const wchar_t kPendingValueW[] = L"PendingFileRenameOperations";
+const wchar_t kPendingBackupValueW[] = L"PendingFileRenameOperations.Backup";
+
 PFN_MOVE_FILE_EX g_pfnMoveFileEx = MoveFileExA;
+
+// The wide registry calls that keep a value's bytes. Looked up at run time: they run on the NT line only, and the
+// program must load on Windows 9x/Me whatever its ADVAPI32 exports.
+typedef LONG(WINAPI* PFN_REG_QUERY_VALUE_EX_W)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+typedef LONG(WINAPI* PFN_REG_SET_VALUE_EX_W)(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD);
+
+FARPROC GetAdvapiProc(const char* pszName)
+{
+    HMODULE hAdvapi = GetModuleHandleA("advapi32.dll");
+    return hAdvapi != nullptr ? GetProcAddress(hAdvapi, pszName) : nullptr;
+}
+
+LONG QueryValueW(HKEY hKey, const wchar_t* pszName, DWORD* pType, BYTE* pData, DWORD* pcbData)
+{
+    static const auto pfn =
+        reinterpret_cast<PFN_REG_QUERY_VALUE_EX_W>(reinterpret_cast<void*>(GetAdvapiProc("RegQueryValueExW")));
+    return pfn != nullptr ? pfn(hKey, pszName, nullptr, pType, pData, pcbData) : ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+LONG SetValueW(HKEY hKey, const wchar_t* pszName, DWORD dwType, const BYTE* pData, DWORD cbData)
+{
+    static const auto pfn =
+        reinterpret_cast<PFN_REG_SET_VALUE_EX_W>(reinterpret_cast<void*>(GetAdvapiProc("RegSetValueExW")));
+    return pfn != nullptr ? pfn(hKey, pszName, 0, dwType, pData, cbData) : ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// The pending value as the registry holds it. A REG_MULTI_SZ is read with the wide functions, so that paths the
+// ANSI code page cannot spell keep their bytes; a REG_BINARY one is taken byte by byte, as the ANSI reader
+// always took it.
+struct CRawValue
+{
+    DWORD dwType = 0;
+    std::vector<BYTE> data;
+
+    size_t Unit() const { return dwType == REG_MULTI_SZ ? sizeof(wchar_t) : 1; }
+    bool IsZeroAt(size_t n) const { return data[n] == 0 && (Unit() == 1 || data[n + 1] == 0); }
+};
+
+// One pair of the value, as byte offsets: the source, the target, and the end after the target's terminator.
+struct CRawPair
+{
+    size_t nSource;
+    size_t nTarget;
+    size_t nEnd;
+};
+
+// Every string must end inside the data; a torn or odd last pair ends the walk, as does the empty string.
+std::vector<CRawPair> SplitPairs(const CRawValue& value)
+{
+    const size_t nUnit = value.Unit(), nSize = value.data.size();
+    auto findEnd = [&](size_t n) -> size_t {
+        for (; n + nUnit <= nSize; n += nUnit)
+        {
+            if (value.IsZeroAt(n))
+                return n;
+        }
+        return std::string::npos;
+    };
+    std::vector<CRawPair> pairs;
+    size_t n = 0;
+    while (n + nUnit <= nSize && !value.IsZeroAt(n))
+    {
+        size_t nSourceEnd = findEnd(n);
+        if (nSourceEnd == std::string::npos)
+            break;
+        size_t nTargetEnd = findEnd(nSourceEnd + nUnit);
+        if (nTargetEnd == std::string::npos)
+            break;
+        pairs.push_back({n, nSourceEnd + nUnit, nTargetEnd + nUnit});
+        n = nTargetEnd + nUnit;
+    }
+    return pairs;
+}
+
+// The string from nBegin to its terminator in the ANSI code page; FALSE when the code page cannot spell it, that
+// is when the ANSI form would not convert back to the same characters.
+BOOL ToAnsi(const CRawValue& value, size_t nBegin, size_t nTerminator, std::string& text)
+{
+    const char* p = reinterpret_cast<const char*>(value.data.data()) + nBegin;
+    if (value.Unit() == 1)
+    {
+        text.assign(p, nTerminator - nBegin);
+        return TRUE;
+    }
+    std::wstring wide((nTerminator - nBegin) / sizeof(wchar_t), L'\0');
+    memcpy(&wide[0], p, nTerminator - nBegin);
+    text.clear();
+    if (wide.empty())
+        return TRUE;
+    int nWide = static_cast<int>(wide.size());
+    int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), nWide, nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return FALSE;
+    text.resize(n);
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), nWide, &text[0], n, nullptr, nullptr);
+    std::wstring back(wide.size() * 2 + 1, L'\0');
+    int nBack = MultiByteToWideChar(CP_ACP, 0, text.data(), n, &back[0], static_cast<int>(back.size()));
+    return nBack == nWide && back.compare(0, nBack, wide) == 0;
+}
+
+std::string RawBytes(const CRawValue& value, const CRawPair& pair)
+{
+    return std::string(reinterpret_cast<const char*>(value.data.data()) + pair.nSource, pair.nEnd - pair.nSource);
+}
+
+// The pairs of the system's list that this process has in hand, by their bytes: those its reader took (into
+// entries, or as void for a source that has gone) and those its entries registered since. Clearing takes these
+// off the list and writes every other pair back, so that what other processes registered in the meantime and
+// what the program cannot spell still happens at the restart.
+std::map<std::string, int> g_ownPairs;
+
+void AppendWide(std::string& bytes, const std::wstring& text)
+{
+    bytes.append(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
+}
+
+// The system's form of a registered path: \\??\\ before the full path, as MoveFileEx stores it.
+std::wstring SystemForm(const char* pszPath)
+{
+    char szFull[MAX_PATH];
+    wchar_t wide[MAX_PATH];
+    DWORD n = GetFullPathNameA(pszPath, MAX_PATH, szFull, nullptr);
+    if (n == 0 || n >= MAX_PATH || MultiByteToWideChar(CP_ACP, 0, szFull, -1, wide, MAX_PATH) == 0)
+        return std::wstring();
+    return L"\\??\\" + std::wstring(wide);
+}
+
+void OwnRegistered(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting)
+{
+    std::string bytes;
+    AppendWide(bytes, SystemForm(pszSource));
+    std::wstring target;
+    if (pszTarget != nullptr)
+        target = (bReplaceExisting ? L"!" : L"") + SystemForm(pszTarget);
+    AppendWide(bytes, target);
+    try
+    {
+        ++g_ownPairs[bytes];
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Not owned, the pair is written back at the next clearing: pending twice rather than lost.
+    }
+}
 
 // The Session Manager key, opened for reading and writing as clearing needs; closed on every path.
 class CSessionManagerKey
@@ -34,18 +187,18 @@ public:
     CSessionManagerKey& operator=(const CSessionManagerKey&) = delete;
 
     // The pending value's bytes, when it is of a type the system reads as a list of strings.
-    BOOL ReadPending(DWORD& dwType, std::vector<BYTE>& data) const
+    BOOL ReadPending(CRawValue& value) const
     {
         if (m_hKey == nullptr)
             return FALSE;
         DWORD cbData = 0;
-        if (RegQueryValueExA(m_hKey, kPendingValue, nullptr, &dwType, nullptr, &cbData) != ERROR_SUCCESS)
+        if (QueryValueW(m_hKey, kPendingValueW, &value.dwType, nullptr, &cbData) != ERROR_SUCCESS)
             return FALSE;
-        if (dwType != REG_MULTI_SZ && dwType != REG_BINARY)
+        if (value.dwType != REG_MULTI_SZ && value.dwType != REG_BINARY)
             return FALSE;
         try
         {
-            data.resize(cbData);
+            value.data.resize(cbData);
         }
         catch (const std::bad_alloc&)
         {
@@ -53,9 +206,9 @@ public:
         }
         if (cbData == 0)
             return TRUE;
-        if (RegQueryValueExA(m_hKey, kPendingValue, nullptr, &dwType, data.data(), &cbData) != ERROR_SUCCESS)
+        if (QueryValueW(m_hKey, kPendingValueW, &value.dwType, value.data.data(), &cbData) != ERROR_SUCCESS)
             return FALSE;
-        data.resize(cbData);
+        value.data.resize(cbData);
         return TRUE;
     }
 
@@ -75,16 +228,53 @@ const char* SkipPathPrefix(const char* pszPath)
     }
     return pszPath;
 }
+
+// Orders paths as IsSamePath compares them, so that a long list finds an earlier target at once.
+struct CPathLess
+{
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return CompareNoCaseMultiByte(a.c_str(), b.c_str()) < 0;
+    }
+};
 } // namespace
 
-BOOL ScheduleDelayedOperation(const char* pszSource, const char* pszTarget)
+CPendingListLock::CPendingListLock() : m_hMutex(nullptr), m_bOwned(FALSE)
 {
+    // Global on the NT line, so that runs in other sessions wait as well; Windows 9x/Me knows no such prefix.
+    if (IsWindowsNT())
+        m_hMutex = CreateMutexA(nullptr, FALSE, (std::string("Global\\") + kPendingListMutex).c_str());
+    if (m_hMutex == nullptr)
+        m_hMutex = CreateMutexA(nullptr, FALSE, kPendingListMutex);
+    if (m_hMutex == nullptr)
+        return;
+    DWORD dwWait = WaitForSingleObject(m_hMutex, INFINITE);
+    // A holder that ended without letting go leaves the mutex abandoned, and it is ours now.
+    m_bOwned = dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED;
+}
+
+CPendingListLock::~CPendingListLock()
+{
+    if (m_bOwned)
+        ReleaseMutex(m_hMutex);
+    if (m_hMutex != nullptr)
+        CloseHandle(m_hMutex);
+}
+
+BOOL ScheduleDelayedOperation(const char* pszSource, const char* pszTarget, int nReplaceMark)
+{
+    CPendingListLock lock;
     BOOL bTarget = pszTarget != nullptr && *pszTarget != '\0';
+    BOOL bReplaceExisting = bTarget && (nReplaceMark == replaceExisting ||
+                                        (nReplaceMark == replaceByTarget && IsExistingFile(pszTarget)));
     DWORD dwFlags = MOVEFILE_DELAY_UNTIL_REBOOT;
-    if (bTarget && IsExistingFile(pszTarget))
+    if (bReplaceExisting)
         dwFlags |= MOVEFILE_REPLACE_EXISTING;
     if (g_pfnMoveFileEx(pszSource, bTarget ? pszTarget : nullptr, dwFlags))
+    {
+        OwnRegistered(pszSource, bTarget ? pszTarget : nullptr, bReplaceExisting);
         return TRUE;
+    }
     if (GetLastError() == ERROR_CALL_NOT_IMPLEMENTED)
         return WriteWininitRename(pszSource, bTarget ? pszTarget : nullptr);
     return FALSE;
@@ -92,48 +282,105 @@ BOOL ScheduleDelayedOperation(const char* pszSource, const char* pszTarget)
 
 void ReadPendingRegistry(CEntryArray& entries)
 {
+    CPendingListLock lock;
+    g_ownPairs.clear();
     CSessionManagerKey key;
-    DWORD dwType = 0;
-    std::vector<BYTE> data;
-    if (!key.ReadPending(dwType, data))
+    CRawValue value;
+    if (!key.ReadPending(value))
         return;
 
-    const char* pBegin = reinterpret_cast<const char*>(data.data());
-    const char* pEnd = pBegin + data.size();
-    const char* p = pBegin;
-    // Every string must end inside the data; a torn or odd last pair ends the walk.
-    while (p < pEnd && *p != '\0')
+    // Targets of the pairs so far: a pair whose source one of them creates at the restart is kept.
+    std::set<std::string, CPathLess> targets;
+    for (const CRawPair& pair : SplitPairs(value))
     {
-        const char* pSourceEnd = static_cast<const char*>(memchr(p, '\0', pEnd - p));
-        if (pSourceEnd == nullptr || pSourceEnd + 1 >= pEnd)
+        std::string source, target;
+        BOOL bSource = ToAnsi(value, pair.nSource, pair.nTarget - value.Unit(), source);
+        BOOL bTarget = ToAnsi(value, pair.nTarget, pair.nEnd - value.Unit(), target);
+        const char* pszSource = SkipPathPrefix(source.c_str());
+        const char* pszTarget = SkipPathPrefix(target.c_str());
+        DWORD dwAttributes = bSource && bTarget ? GetRealFileAttributes(pszSource) : INVALID_FILE_ATTRIBUTES;
+        bool bLoad = bSource && bTarget && (dwAttributes != INVALID_FILE_ATTRIBUTES || targets.count(pszSource) > 0);
+        if (bTarget && *pszTarget != '\0')
+            targets.insert(pszTarget);
+        if (!bSource || !bTarget)
+            continue;
+        std::string bytes = RawBytes(value, pair);
+        try
+        {
+            ++g_ownPairs[bytes];
+        }
+        catch (const std::bad_alloc&)
+        {
             break;
-        const char* pTarget = pSourceEnd + 1;
-        const char* pTargetEnd = static_cast<const char*>(memchr(pTarget, '\0', pEnd - pTarget));
-        if (pTargetEnd == nullptr)
+        }
+        if (!bLoad)
+            continue;
+        if (!AppendNewEntry(entries, pszSource, pszTarget, dwAttributes))
+        {
+            // Not loaded after all: the pair stays on the system's list.
+            --g_ownPairs[bytes];
             break;
-        const char* pszSource = SkipPathPrefix(p);
-        const char* pszTarget = SkipPathPrefix(pTarget);
-        DWORD dwAttributes = GetFileAttributesA(pszSource);
-        if (dwAttributes != INVALID_FILE_ATTRIBUTES && !AppendNewEntry(entries, pszSource, pszTarget, dwAttributes))
-            break;
-        p = pTargetEnd + 1;
+        }
+        entries.back()->SetReplaceMark(target[0] == '!' ? replaceExisting : replaceNever);
     }
 }
 
 void BackupPendingRegistry()
 {
+    CPendingListLock lock;
+    std::map<std::string, int> own;
+    own.swap(g_ownPairs);
     CSessionManagerKey key;
-    DWORD dwType = 0;
-    std::vector<BYTE> data;
-    if (!key.ReadPending(dwType, data))
+    CRawValue value;
+    if (!key.ReadPending(value))
         return;
-    // The value goes even when the backup could not be written: the system list is rewritten from the program's list.
-    RegSetValueExA(key.m_hKey, kPendingBackupValue, 0, dwType, data.data(), static_cast<DWORD>(data.size()));
-    RegDeleteValueA(key.m_hKey, kPendingValue);
+
+    std::vector<BYTE> rest;
+    for (const CRawPair& pair : SplitPairs(value))
+    {
+        auto it = own.find(RawBytes(value, pair));
+        if (it != own.end() && it->second > 0)
+        {
+            --it->second;
+            continue;
+        }
+        rest.insert(rest.end(), value.data.begin() + pair.nSource, value.data.begin() + pair.nEnd);
+    }
+    if (!rest.empty())
+        rest.insert(rest.end(), value.Unit(), 0);
+    // Nothing of it was this process's: the list stays as it is, and so does the backup of an earlier clearing.
+    if (!rest.empty() && rest == value.data)
+        return;
+
+    // The value is rewritten even when the backup could not be written: the system list is rewritten from the
+    // program's list.
+    SetValueW(key.m_hKey, kPendingBackupValueW, value.dwType, value.data.data(), static_cast<DWORD>(value.data.size()));
+    if (rest.empty())
+        RegDeleteValueA(key.m_hKey, kPendingValue);
+    else
+        SetValueW(key.m_hKey, kPendingValueW, value.dwType, rest.data(), static_cast<DWORD>(rest.size()));
+}
+
+BOOL IsPendingRegistryPath(const char* pszPath, BOOL bSource)
+{
+    CSessionManagerKey key;
+    CRawValue value;
+    if (!key.ReadPending(value))
+        return FALSE;
+    for (const CRawPair& pair : SplitPairs(value))
+    {
+        std::string path;
+        BOOL bSpelled = bSource ? ToAnsi(value, pair.nSource, pair.nTarget - value.Unit(), path)
+                                : ToAnsi(value, pair.nTarget, pair.nEnd - value.Unit(), path);
+        if (bSpelled && !path.empty() && IsSamePath(SkipPathPrefix(path.c_str()), pszPath))
+            return TRUE;
+    }
+    return FALSE;
 }
 
 void LoadPendingOperations(CEntryArray& entries)
 {
+    CPendingListLock lock;
     if (IsWindowsNT())
         ReadPendingRegistry(entries);
     else
@@ -142,10 +389,18 @@ void LoadPendingOperations(CEntryArray& entries)
 
 void ClearPendingOperations()
 {
+    CPendingListLock lock;
     if (IsWindowsNT())
         BackupPendingRegistry();
     else
         BackupWininit();
+}
+
+BOOL IsPendingPath(const char* pszPath, BOOL bSource)
+{
+    if (IsWindowsNT())
+        return IsPendingRegistryPath(pszPath, bSource);
+    return IsWininitPath(pszPath, bSource);
 }
 
 void SetMoveFileExForTest(PFN_MOVE_FILE_EX pfn)

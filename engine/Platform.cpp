@@ -1,5 +1,6 @@
 #include "engine/Platform.h"
 
+#include "engine/Wow64.h"
 #include "framework/App.h"
 #include "framework/Strings.h"
 #include "resource.h"
@@ -22,13 +23,13 @@ BOOL IsWindowsNT()
 
 BOOL IsExistingFile(const char* pszPath)
 {
-    DWORD dwAttributes = GetFileAttributesA(pszPath ? pszPath : "");
+    DWORD dwAttributes = GetRealFileAttributes(pszPath ? pszPath : "");
     return dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 BOOL IsExistingFolder(const char* pszPath)
 {
-    DWORD dwAttributes = GetFileAttributesA(pszPath ? pszPath : "");
+    DWORD dwAttributes = GetRealFileAttributes(pszPath ? pszPath : "");
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -173,11 +174,11 @@ std::string MakeCopyName(const char* pszPath)
     std::string name = FormatString(LoadStdString(IDS_COPY_NAME).c_str(), PathFindFileNameA(pszPath ? pszPath : ""));
     char szFolder[MAX_PATH];
     if (!CopyPathBuffer(szFolder, pszPath))
-        return name;
+        return std::string();
     PathRemoveFileSpecA(szFolder);
-    // A proposal too long for the folder is offered as the bare name, for the user to edit.
-    if (!AppendComponent(szFolder, name.c_str()))
-        return name;
+    // A bare name would be taken relative to the current folder, where a replace could then be confirmed.
+    if (!AppendComponent(szFolder, name.c_str()) || PathIsRelativeA(szFolder))
+        return std::string();
     return szFolder;
 }
 
@@ -208,4 +209,148 @@ BOOL ExpandToLongPath(std::string& path)
         pMalloc->Release();
     }
     return bResult;
+}
+
+std::string GetCanonicalPath(const char* pszPath)
+{
+    std::string path = pszPath ? pszPath : "";
+    char szFull[MAX_PATH];
+    char* pszFilePart = nullptr;
+    DWORD n = path.empty() ? 0 : GetFullPathNameA(path.c_str(), MAX_PATH, szFull, &pszFilePart);
+    if (n == 0 || n >= MAX_PATH)
+        return path;
+    for (size_t nBefore = 0; nBefore != strlen(szFull);)
+    {
+        nBefore = strlen(szFull);
+        PathRemoveBackslashA(szFull);
+    }
+    return szFull;
+}
+
+namespace
+{
+struct CFileIdentity
+{
+    DWORD dwVolume;
+    DWORD dwIndexHigh;
+    DWORD dwIndexLow;
+};
+
+bool operator==(const CFileIdentity& a, const CFileIdentity& b)
+{
+    return a.dwVolume == b.dwVolume && a.dwIndexHigh == b.dwIndexHigh && a.dwIndexLow == b.dwIndexLow;
+}
+
+// Windows 9x/Me opens no folders and gives FAT files no lasting index, so identities are read on the NT line only.
+BOOL GetFileIdentity(const char* pszPath, DWORD dwFlags, CFileIdentity& identity)
+{
+    if (!IsWindowsNT() || pszPath == nullptr || *pszPath == '\0')
+        return FALSE;
+    // No access asked for: a file that another process holds without sharing opens all the same.
+    HANDLE hFile = CreateFileA(pszPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | dwFlags, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return FALSE;
+    BY_HANDLE_FILE_INFORMATION info;
+    BOOL bResult = GetFileInformationByHandle(hFile, &info);
+    CloseHandle(hFile);
+    if (!bResult || (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0))
+        return FALSE;
+    identity.dwVolume = info.dwVolumeSerialNumber;
+    identity.dwIndexHigh = info.nFileIndexHigh;
+    identity.dwIndexLow = info.nFileIndexLow;
+    return TRUE;
+}
+
+// The volume serial number of the path or, while it does not exist, of the nearest folder above it.
+BOOL GetVolumeOf(const char* pszPath, DWORD& dwVolume)
+{
+    char szPath[MAX_PATH];
+    if (!CopyPathBuffer(szPath, GetCanonicalPath(pszPath).c_str()))
+        return FALSE;
+    for (;;)
+    {
+        CFileIdentity identity;
+        if (GetFileIdentity(szPath, 0, identity))
+        {
+            dwVolume = identity.dwVolume;
+            return TRUE;
+        }
+        if (!PathRemoveFileSpecA(szPath) || szPath[0] == '\0')
+            return FALSE;
+    }
+}
+
+const char* const kDeviceNames[] = {"CON", "PRN", "AUX", "NUL"};
+} // namespace
+
+BOOL IsSameFileObject(const char* pszA, const char* pszB)
+{
+    if (IsSamePath(GetCanonicalPath(pszA).c_str(), GetCanonicalPath(pszB).c_str()))
+        return TRUE;
+    CFileIdentity a, b;
+    return GetFileIdentity(pszA, 0, a) && GetFileIdentity(pszB, 0, b) && a == b;
+}
+
+BOOL IsInsideFolder(const char* pszPath, const char* pszFolder)
+{
+    char szAbove[MAX_PATH];
+    if (!CopyPathBuffer(szAbove, GetCanonicalPath(pszPath).c_str()))
+        return FALSE;
+    while (PathRemoveFileSpecA(szAbove) && szAbove[0] != '\0')
+    {
+        if (IsSameFileObject(szAbove, pszFolder))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL IsSameVolume(const char* pszSource, const char* pszTarget)
+{
+    DWORD dwSource = 0, dwTarget = 0;
+    if (GetVolumeOf(pszSource, dwSource) && GetVolumeOf(pszTarget, dwTarget))
+        return dwSource == dwTarget;
+    return PathIsSameRootA(GetCanonicalPath(pszSource).c_str(), GetCanonicalPath(pszTarget).c_str());
+}
+
+BOOL IsDeviceName(const char* pszPath)
+{
+    std::string name = PathFindFileNameA(pszPath ? pszPath : "");
+    // The system ignores what follows the first dot or colon, and blanks before it.
+    size_t nEnd = name.find_first_of(".:\\/");
+    name = name.substr(0, nEnd);
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    for (const char* pszDevice : kDeviceNames)
+    {
+        if (lstrcmpiA(name.c_str(), pszDevice) == 0)
+            return TRUE;
+    }
+    if (name.size() == 4 && name[3] >= '1' && name[3] <= '9')
+    {
+        std::string stem = name.substr(0, 3);
+        return lstrcmpiA(stem.c_str(), "COM") == 0 || lstrcmpiA(stem.c_str(), "LPT") == 0;
+    }
+    return FALSE;
+}
+
+BOOL IsFolderLink(const char* pszPath)
+{
+    std::string path = GetCanonicalPath(pszPath);
+    // Behind a trailing backslash the system reports the folder that the link leads to.
+    DWORD dwAttributes = GetFileAttributesA(path.c_str());
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+BOOL IsLinkOpenedThrough(const char* pszPath)
+{
+    if (!IsFolderLink(pszPath))
+        return FALSE;
+    std::string path = GetCanonicalPath(pszPath);
+    CFileIdentity link, behind;
+    // A link that cannot be opened as itself (the 9x/Me line opens no folders) may not be taken for itself either.
+    if (!GetFileIdentity(path.c_str(), FILE_FLAG_OPEN_REPARSE_POINT, link))
+        return TRUE;
+    return GetFileIdentity(path.c_str(), 0, behind) && link == behind;
 }

@@ -22,9 +22,28 @@ BOOL HasSameExtension(const char* pszA, const char* pszB);
 BOOL GetSpecialFolderPath(HWND hOwner, char* pszPath, int nFolder);
 std::string GetSystemFilePath(const char* pszName);
 
+// The path with relative parts resolved and no trailing backslash (a root keeps its own); unchanged when the
+// system cannot resolve it within MAX_PATH.
+std::string GetCanonicalPath(const char* pszPath);
+// Both paths name one file or folder: the same canonical text or, where both exist, the same volume and file
+// index. A link and the folder behind it count as one.
+BOOL IsSameFileObject(const char* pszA, const char* pszB);
+// pszPath lies somewhere inside the folder pszFolder.
+BOOL IsInsideFolder(const char* pszPath, const char* pszFolder);
+// The source and the target, or while it does not exist the nearest folder above it, lie on one volume.
+BOOL IsSameVolume(const char* pszSource, const char* pszTarget);
+// The last component is a DOS device (CON, PRN, AUX, NUL, COM1-9, LPT1-9), whatever extension follows.
+BOOL IsDeviceName(const char* pszPath);
+// A junction or a symbolic link to a folder.
+BOOL IsFolderLink(const char* pszPath);
+// A folder link that the system opens only as the folder behind it, so removing or moving "the link" would
+// remove or move that folder instead.
+BOOL IsLinkOpenedThrough(const char* pszPath);
+
 // The path builders return an empty string rather than a path cut to MAX_PATH.
 std::string MakeTargetPath(const char* pszSource, const char* pszChosen);
 std::string ResolveRelativePath(const char* pszSource, const char* pszTarget);
+// Empty when the proposal would not be a full path within MAX_PATH.
 std::string MakeCopyName(const char* pszPath);
 BOOL ExpandToLongPath(std::string& path);
 

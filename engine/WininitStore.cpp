@@ -6,6 +6,8 @@
 #include <shlwapi.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -40,6 +42,23 @@ std::string Trim(const std::string& s)
             pEnd = CharNextA(q);
     }
     return std::string(p, pEnd);
+}
+
+// The [Rename] header of the old contents: only at the start of a line and in any letter case, as the system reads
+// section names; a zero byte ends neither a line nor the search. nEnd when there is none.
+DWORD FindRenameHeader(const char* pView, DWORD nEnd)
+{
+    DWORD n = 0;
+    while (n < nEnd)
+    {
+        if (nEnd - n >= kRenameHeaderLength && StrCmpNIA(pView + n, kRenameHeader, kRenameHeaderLength) == 0)
+            return n;
+        const void* pNewLine = memchr(pView + n, '\n', nEnd - n);
+        if (pNewLine == nullptr)
+            break;
+        n = static_cast<DWORD>(static_cast<const char*>(pNewLine) - pView) + 1;
+    }
+    return nEnd;
 }
 
 // The start of the next section's header after the [Rename] header, or nEnd when none follows.
@@ -133,10 +152,10 @@ BOOL WriteWininitRename(const char* pszSource, const char* pszTarget)
     }
 
     DWORD nInsert;
-    const char* pHeader = StrStrIA(pView, kRenameHeader);
-    if (pHeader != nullptr)
+    DWORD nHeader = FindRenameHeader(pView, dwSize);
+    if (nHeader < dwSize)
     {
-        nInsert = FindSectionEnd(pView, static_cast<DWORD>(pHeader - pView) + kRenameHeaderLength, dwSize);
+        nInsert = FindSectionEnd(pView, nHeader + kRenameHeaderLength, dwSize);
         memmove(pView + nInsert + n, pView + nInsert, dwSize - nInsert);
         if (nInsert == dwSize)
             nInsert = dwSize = EndLastLine(pView, dwSize);
@@ -158,12 +177,16 @@ BOOL WriteWininitRename(const char* pszSource, const char* pszTarget)
     return TRUE;
 }
 
-void ReadWininitRenames(CEntryArray& entries)
+namespace
 {
+// The usable lines of the [Rename] section, in their order, as (target, source); a delete's target is empty.
+std::vector<std::pair<std::string, std::string>> ReadRenameSection()
+{
+    std::vector<std::pair<std::string, std::string>> lines;
     std::string path = GetWindowsFilePath("\\wininit.ini");
     CStdioFile file;
     if (path.empty() || !file.Open(path.c_str(), CStdioFile::modeRead | CStdioFile::typeText | CStdioFile::shareDenyWrite))
-        return;
+        return lines;
 
     bool bInSection = false;
     std::string raw;
@@ -183,16 +206,46 @@ void ReadWininitRenames(CEntryArray& entries)
         if (nEquals == std::string::npos)
             continue;
         std::string target = Trim(line.substr(0, nEquals));
-        std::string source = Trim(line.substr(nEquals + 1));
-        if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES)
-            continue;
         if (lstrcmpiA(target.c_str(), "NUL") == 0 || lstrcmpiA(target.c_str(), "DIRNUL") == 0)
             target.clear();
+        lines.emplace_back(target, Trim(line.substr(nEquals + 1)));
+    }
+    return lines;
+}
+} // namespace
+
+void ReadWininitRenames(CEntryArray& entries)
+{
+    std::vector<std::pair<std::string, std::string>> lines = ReadRenameSection();
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        std::string target = lines[i].first, source = lines[i].second;
+        // A source that an earlier line creates at the restart counts as there.
+        bool bThere = GetFileAttributesA(source.c_str()) != INVALID_FILE_ATTRIBUTES;
+        for (size_t j = 0; j < i && !bThere; ++j)
+            bThere = !lines[j].first.empty() && IsSamePath(lines[j].first.c_str(), source.c_str());
+        if (!bThere)
+            continue;
         ExpandToLongPath(source);
         ExpandToLongPath(target);
         if (!AppendNewEntry(entries, source.c_str(), target.c_str()))
             break;
+        // The system replaces an existing target of a line, as the "!" mark asks on the NT line.
+        entries.back()->SetReplaceMark(replaceExisting);
     }
+}
+
+BOOL IsWininitPath(const char* pszPath, BOOL bSource)
+{
+    // A line names an existing path by its short form.
+    std::string shortPath = GetShortPath(pszPath);
+    for (const auto& line : ReadRenameSection())
+    {
+        const std::string& path = bSource ? line.second : line.first;
+        if (!path.empty() && (IsSamePath(path.c_str(), pszPath) || IsSamePath(path.c_str(), shortPath.c_str())))
+            return TRUE;
+    }
+    return FALSE;
 }
 
 void BackupWininit()

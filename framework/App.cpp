@@ -7,10 +7,14 @@
 #include <mbctype.h>
 #include <ole2.h>
 
+#include <new>
+
 namespace
 {
 CWinApp* g_pApp = nullptr;
 const UINT kIdsAppTitle = 57344;
+const int kExitCodeAborted = 1;
+LANGID g_wResourceLanguage = 0;
 
 HWND GetSafeOwner()
 {
@@ -21,6 +25,16 @@ HWND GetSafeOwner()
     if (hWnd != nullptr)
         hWnd = GetLastActivePopup(hWnd);
     return hWnd;
+}
+
+const void* LockedResource(HINSTANCE hInstance, HRSRC hResource, DWORD* pcbSize)
+{
+    // A loaded resource stays mapped as long as its module; there is nothing to free.
+    HGLOBAL hData = hResource ? LoadResource(hInstance, hResource) : nullptr;
+    const void* pData = hData ? LockResource(hData) : nullptr;
+    if (pData != nullptr && pcbSize != nullptr)
+        *pcbSize = SizeofResource(hInstance, hResource);
+    return pData;
 }
 } // namespace
 
@@ -53,19 +67,42 @@ int CWinApp::ExitInstance()
 int CWinApp::Run(HINSTANCE hInstance)
 {
     m_hInstance = hInstance;
+    AfxSetResourceLanguage(AfxChooseResourceLanguage());
     // Path comparisons and switch matching go by the ANSI code page's lead bytes.
     _setmbcp(_MB_CP_ANSI);
     if (m_strAppName.empty())
         m_strAppName = LoadStdString(kIdsAppTitle);
-    HRESULT hrOle = OleInitialize(nullptr);
-    if (InitInstance())
+    BOOL bAborted = FALSE;
+    try
     {
-        // This program's runs all end inside InitInstance; there is no message loop of the application's own.
+        if (InitInstance())
+        {
+            // This program's runs all end inside InitInstance; there is no message loop of the application's own.
+        }
+    }
+    catch (...)
+    {
+        AfxAbortOnException();
+        bAborted = TRUE;
     }
     int nExitCode = ExitInstance();
-    if (SUCCEEDED(hrOle))
+    if (bAborted)
+        nExitCode = kExitCodeAborted;
+    if (m_bOleInitialized)
         OleUninitialize();
+    m_bOleInitialized = FALSE;
     return nExitCode;
+}
+
+void CWinApp::ReportException(BOOL)
+{
+}
+
+BOOL CWinApp::OleInit()
+{
+    if (!m_bOleInitialized)
+        m_bOleInitialized = SUCCEEDED(OleInitialize(nullptr));
+    return m_bOleInitialized;
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& info) const
@@ -122,9 +159,76 @@ CWinApp* AfxGetApp()
     return g_pApp;
 }
 
+void AfxAbortOnException()
+{
+    BOOL bOutOfMemory = FALSE;
+    try
+    {
+        throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        bOutOfMemory = TRUE;
+    }
+    catch (...)
+    {
+    }
+    // The report's own message loop may meet the next exception; that one is not reported again.
+    CWinApp* pApp = AfxGetApp();
+    if (pApp != nullptr && !pApp->m_bExceptionReported)
+    {
+        pApp->m_bExceptionReported = TRUE;
+        // Short of memory, the report itself may fail; it must not throw out of here either.
+        try
+        {
+            pApp->ReportException(bOutOfMemory);
+        }
+        catch (...)
+        {
+        }
+    }
+    PostQuitMessage(kExitCodeAborted);
+}
+
+BOOL AfxOleInit()
+{
+    CWinApp* pApp = AfxGetApp();
+    return pApp != nullptr && pApp->OleInit();
+}
+
 HINSTANCE AfxGetResourceHandle()
 {
     return GetModuleHandleA(nullptr);
+}
+
+LANGID AfxChooseResourceLanguage()
+{
+    return GetACP() == 936 ? MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)
+                           : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+}
+
+LANGID AfxGetResourceLanguage()
+{
+    if (g_wResourceLanguage == 0)
+        g_wResourceLanguage = AfxChooseResourceLanguage();
+    return g_wResourceLanguage;
+}
+
+void AfxSetResourceLanguage(LANGID wLanguage)
+{
+    g_wResourceLanguage = wLanguage;
+}
+
+const void* FindResourceData(HINSTANCE hInstance, LPCSTR pszType, UINT nId, LANGID wLanguage, DWORD* pcbSize)
+{
+    return LockedResource(hInstance, FindResourceExA(hInstance, pszType, MAKEINTRESOURCEA(nId), wLanguage), pcbSize);
+}
+
+const void* LoadResourceData(HINSTANCE hInstance, LPCSTR pszType, UINT nId, DWORD* pcbSize)
+{
+    if (const void* pData = FindResourceData(hInstance, pszType, nId, AfxGetResourceLanguage(), pcbSize))
+        return pData;
+    return LockedResource(hInstance, FindResourceA(hInstance, MAKEINTRESOURCEA(nId), pszType), pcbSize);
 }
 
 std::string AfxGetAppTitle()

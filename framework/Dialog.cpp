@@ -83,8 +83,12 @@ INT_PTR CDialog::DoModal()
     HWND hOwner = m_hWndParent ? m_hWndParent : GetDefaultOwner();
     m_bEnded = FALSE;
     m_nModalResult = -1;
-    HWND hWnd = CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_nIdTemplate), hOwner, DialogProc,
-                                   reinterpret_cast<LPARAM>(this));
+    HINSTANCE hInstance = AfxGetResourceHandle();
+    const void* pTemplate = LoadResourceData(hInstance, RT_DIALOG, m_nIdTemplate);
+    if (pTemplate == nullptr)
+        return -1;
+    HWND hWnd = CreateDialogIndirectParamA(hInstance, static_cast<LPCDLGTEMPLATEA>(pTemplate), hOwner, DialogProc,
+                                           reinterpret_cast<LPARAM>(this));
     if (hWnd == nullptr)
         return -1;
 
@@ -207,7 +211,15 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
     }
     if (pThis == nullptr)
         return FALSE;
-    return pThis->HandleMessage(uMsg, wParam, lParam);
+    try
+    {
+        return pThis->HandleMessage(uMsg, wParam, lParam);
+    }
+    catch (...)
+    {
+        AfxAbortOnException();
+        return FALSE;
+    }
 }
 
 INT_PTR CDialog::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)

@@ -62,7 +62,15 @@ UINT_PTR CALLBACK CFileDialog::HookProc(HWND hDlg, UINT uMsg, WPARAM, LPARAM lPa
         return 0;
     CFileDialog* pThis = reinterpret_cast<CFileDialog*>(reinterpret_cast<OPENFILENAMEA*>(lParam)->lCustData);
     pThis->m_hWndHook = hDlg;
-    return pThis->OnInitDialog();
+    try
+    {
+        return pThis->OnInitDialog();
+    }
+    catch (...)
+    {
+        AfxAbortOnException();
+        return 0;
+    }
 }
 
 const char* CFileDialog::GetStartPosition() const

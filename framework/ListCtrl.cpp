@@ -85,6 +85,11 @@ BOOL CListCtrl::GetItemData(int nItem, LPARAM* plParam) const
 
 void CListCtrl::PaintEmptyNotice(const std::string& text)
 {
+    PaintNoticeBelowItems(text);
+}
+
+void CListCtrl::PaintNoticeBelowItems(const std::string& text)
+{
     COLORREF crText = GetSysColor(COLOR_WINDOWTEXT);
     COLORREF crBack = GetSysColor(COLOR_WINDOW);
     HDC hDC = GetDC(m_hWnd);
@@ -97,6 +102,10 @@ void CListCtrl::PaintEmptyNotice(const std::string& text)
     RECT rcHeader;
     if (hHeader != nullptr && Header_GetItemRect(hHeader, 0, &rcHeader))
         rect.top += rcHeader.bottom;
+    RECT rcLast;
+    int nCount = static_cast<int>(SendMessage(LVM_GETITEMCOUNT));
+    if (nCount > 0 && ListView_GetItemRect(m_hWnd, nCount - 1, &rcLast, LVIR_BOUNDS) && rcLast.bottom > rect.top)
+        rect.top = rcLast.bottom;
     rect.top += 10;
 
     SetTextColor(hDC, crText);

@@ -40,4 +40,6 @@ public:
 
     // Paints a notice centred in the rows' area, 10 pixels below the header, over what the control painted.
     void PaintEmptyNotice(const std::string& text);
+    // The same, 10 pixels below the last row when there are rows.
+    void PaintNoticeBelowItems(const std::string& text);
 };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "framework/App.h"
+
 #include <windows.h>
 
-// Owns a menu loaded from a resource.
+// Owns a menu loaded from a resource in the resource language.
 class CMenu
 {
 public:
@@ -14,7 +16,8 @@ public:
     BOOL Load(HINSTANCE hInstance, UINT nId)
     {
         DestroyMenu();
-        m_hMenu = ::LoadMenuA(hInstance, MAKEINTRESOURCEA(nId));
+        const void* pTemplate = LoadResourceData(hInstance, RT_MENU, nId);
+        m_hMenu = pTemplate ? ::LoadMenuIndirectA(pTemplate) : nullptr;
         return m_hMenu != nullptr;
     }
     HMENU GetSubMenu(int nPos) const { return m_hMenu ? ::GetSubMenu(m_hMenu, nPos) : nullptr; }

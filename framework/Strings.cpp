@@ -6,19 +6,49 @@
 #include <cstring>
 #include <vector>
 
-std::string LoadStdString(UINT nId)
+namespace
 {
-    // With a zero length LoadStringW hands out the resource's own text, so no length limit applies.
-    const wchar_t* pText = nullptr;
-    int nLength = LoadStringW(AfxGetResourceHandle(), nId, reinterpret_cast<LPWSTR>(&pText), 0);
-    if (nLength <= 0 || pText == nullptr)
+// A string-table block holds 16 texts, each a count of UTF-16 characters followed by as many characters,
+// without a terminator.
+std::string TextFromBlock(const void* pBlock, DWORD cbBlock, UINT nId)
+{
+    if (pBlock == nullptr)
         return std::string();
+    const WCHAR* p = static_cast<const WCHAR*>(pBlock);
+    const WCHAR* pEnd = p + cbBlock / sizeof(WCHAR);
+    for (UINT nSkip = nId % 16; nSkip > 0 && p < pEnd; --nSkip)
+        p += 1 + *p;
+    if (p >= pEnd || *p == 0 || *p > pEnd - p - 1)
+        return std::string();
+    int nLength = *p;
+    const WCHAR* pText = p + 1;
+    // Unlike the wide string functions, this conversion works on Windows 9x/Me as well.
     int nBytes = WideCharToMultiByte(CP_ACP, 0, pText, nLength, nullptr, 0, nullptr, nullptr);
     if (nBytes <= 0)
         return std::string();
     std::string text(nBytes, '\0');
     WideCharToMultiByte(CP_ACP, 0, pText, nLength, &text[0], nBytes, nullptr, nullptr);
     return text;
+}
+
+UINT BlockOf(UINT nId)
+{
+    return nId / 16 + 1;
+}
+} // namespace
+
+std::string LoadStdString(UINT nId)
+{
+    DWORD cbBlock = 0;
+    const void* pBlock = LoadResourceData(AfxGetResourceHandle(), RT_STRING, BlockOf(nId), &cbBlock);
+    return TextFromBlock(pBlock, cbBlock, nId);
+}
+
+std::string LoadStdString(UINT nId, LANGID wLanguage)
+{
+    DWORD cbBlock = 0;
+    const void* pBlock = FindResourceData(AfxGetResourceHandle(), RT_STRING, BlockOf(nId), wLanguage, &cbBlock);
+    return TextFromBlock(pBlock, cbBlock, nId);
 }
 
 std::string FormatStringV(const char* pszFormat, va_list args)

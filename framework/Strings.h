@@ -5,8 +5,11 @@
 #include <cstdarg>
 #include <string>
 
-// A string-table text in the ANSI code page; empty when the table has no such entry.
+// A string-table text in the resource language (AfxGetResourceLanguage), converted to the ANSI code page;
+// empty when the table has no such entry.
 std::string LoadStdString(UINT nId);
+// The same from the table of exactly this language.
+std::string LoadStdString(UINT nId, LANGID wLanguage);
 
 // printf-style formatting into a string of any length.
 std::string FormatString(const char* pszFormat, ...);

@@ -5,5 +5,13 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int)
     CWinApp* pApp = AfxGetApp();
     if (pApp == nullptr)
         return -1;
-    return pApp->Run(hInstance);
+    try
+    {
+        return pApp->Run(hInstance);
+    }
+    catch (...)
+    {
+        AfxAbortOnException();
+        return 1;
+    }
 }

@@ -1,5 +1,7 @@
 #include "framework/Window.h"
 
+#include "framework/App.h"
+
 #include <commctrl.h>
 
 std::string CWindow::GetWindowText() const
@@ -11,6 +13,27 @@ std::string CWindow::GetWindowText() const
     return text;
 }
 
+namespace
+{
+// Windows 9x/Me make ANSI windows only and export the W calls as stubs; on NT a Unicode control taken over
+// through the W calls keeps getting its messages untranslated. The user data needs no translation either way.
+LONG_PTR GetWindowProc(HWND hWnd, bool bUnicode)
+{
+    return bUnicode ? GetWindowLongPtrW(hWnd, GWLP_WNDPROC) : GetWindowLongPtrA(hWnd, GWLP_WNDPROC);
+}
+
+LONG_PTR SetWindowProc(HWND hWnd, bool bUnicode, WNDPROC pfn)
+{
+    LONG_PTR lNew = reinterpret_cast<LONG_PTR>(pfn);
+    return bUnicode ? SetWindowLongPtrW(hWnd, GWLP_WNDPROC, lNew) : SetWindowLongPtrA(hWnd, GWLP_WNDPROC, lNew);
+}
+
+LRESULT CallOriginal(WNDPROC pfn, bool bUnicode, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    return bUnicode ? CallWindowProcW(pfn, hWnd, uMsg, wParam, lParam) : CallWindowProcA(pfn, hWnd, uMsg, wParam, lParam);
+}
+} // namespace
+
 CSubclassedWindow::~CSubclassedWindow()
 {
     UnsubclassWindow();
@@ -18,16 +41,16 @@ CSubclassedWindow::~CSubclassedWindow()
 
 BOOL CSubclassedWindow::SubclassWindow(HWND hWnd)
 {
-    if (hWnd == nullptr || m_hWnd != nullptr || GetWindowLongPtrW(hWnd, GWLP_USERDATA) != 0)
+    if (hWnd == nullptr || m_hWnd != nullptr || GetWindowLongPtrA(hWnd, GWLP_USERDATA) != 0)
         return FALSE;
     m_hWnd = hWnd;
+    m_bUnicode = IsWindowUnicode(hWnd) != FALSE;
     PreSubclassWindow();
-    SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    m_pfnOriginal = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
+    SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_pfnOriginal = reinterpret_cast<WNDPROC>(SetWindowProc(hWnd, m_bUnicode, SubclassProc));
     if (m_pfnOriginal == nullptr)
     {
-        SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
+        SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
         m_hWnd = nullptr;
         return FALSE;
     }
@@ -37,10 +60,10 @@ BOOL CSubclassedWindow::SubclassWindow(HWND hWnd)
 void CSubclassedWindow::UnsubclassWindow()
 {
     if (m_hWnd != nullptr && IsWindow(m_hWnd) &&
-        GetWindowLongPtrW(m_hWnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(SubclassProc))
+        GetWindowProc(m_hWnd, m_bUnicode) == reinterpret_cast<LONG_PTR>(SubclassProc))
     {
-        SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnOriginal));
-        SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+        SetWindowProc(m_hWnd, m_bUnicode, m_pfnOriginal);
+        SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
     }
     m_hWnd = nullptr;
 }
@@ -48,9 +71,10 @@ void CSubclassedWindow::UnsubclassWindow()
 CSubclassedWindow* CSubclassedWindow::FromHandle(HWND hWnd)
 {
     // The user data of a window that is not ours means nothing to us.
-    if (hWnd == nullptr || GetWindowLongPtrW(hWnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(SubclassProc))
+    if (hWnd == nullptr ||
+        GetWindowProc(hWnd, IsWindowUnicode(hWnd) != FALSE) != reinterpret_cast<LONG_PTR>(SubclassProc))
         return nullptr;
-    return reinterpret_cast<CSubclassedWindow*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+    return reinterpret_cast<CSubclassedWindow*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
 }
 
 BOOL CSubclassedWindow::OnReflectedMessage(UINT, WPARAM, LPARAM, LRESULT*)
@@ -65,17 +89,26 @@ LRESULT CSubclassedWindow::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 LRESULT CSubclassedWindow::DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    return CallWindowProcW(m_pfnOriginal, m_hWnd, uMsg, wParam, lParam);
+    return CallOriginal(m_pfnOriginal, m_bUnicode, m_hWnd, uMsg, wParam, lParam);
 }
 
 LRESULT CALLBACK CSubclassedWindow::SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    CSubclassedWindow* pThis = reinterpret_cast<CSubclassedWindow*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+    CSubclassedWindow* pThis = reinterpret_cast<CSubclassedWindow*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
     if (uMsg == WM_NCDESTROY)
     {
         WNDPROC pfnOriginal = pThis->m_pfnOriginal;
+        bool bUnicode = pThis->m_bUnicode;
         pThis->UnsubclassWindow();
-        return CallWindowProcW(pfnOriginal, hWnd, uMsg, wParam, lParam);
+        return CallOriginal(pfnOriginal, bUnicode, hWnd, uMsg, wParam, lParam);
     }
-    return pThis->WindowProc(uMsg, wParam, lParam);
+    try
+    {
+        return pThis->WindowProc(uMsg, wParam, lParam);
+    }
+    catch (...)
+    {
+        AfxAbortOnException();
+        return 0;
+    }
 }

@@ -71,4 +71,5 @@ private:
     static LRESULT CALLBACK SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
     WNDPROC m_pfnOriginal = nullptr;
+    bool m_bUnicode = false;     // taken over through the W calls: a Unicode window, on the NT line only
 };

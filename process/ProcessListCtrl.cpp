@@ -1,6 +1,7 @@
 #include "process/ProcessListCtrl.h"
 
 #include "engine/Platform.h"
+#include "engine/Wow64.h"
 #include "framework/App.h"
 #include "framework/Strings.h"
 #include "framework/WaitCursor.h"
@@ -72,7 +73,9 @@ int CProcessListCtrl::AddProcess(const char* pszImagePath, DWORD dwProcessId, HM
     if (nItem < 0)
         return nItem;
     SetItemText(nItem, 1, FormatString("%d", dwProcessId).c_str());
-    SetItemText(nItem, 2, FormatString("0x%08X", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hModuleBase))).c_str());
+    // At least eight digits; a 64-bit base above 4 GB keeps all of its own.
+    SetItemText(nItem, 2,
+                FormatString("0x%08I64X", static_cast<unsigned __int64>(reinterpret_cast<UINT_PTR>(hModuleBase))).c_str());
     return nItem;
 }
 
@@ -121,7 +124,7 @@ void CProcessListCtrl::CheckProcess(DWORD dwProcessId, const char* pszPath)
         return;
     HMODULE modules[kMaxEntries];
     DWORD cbNeeded = 0;
-    if (!CPsapi::s_pfnEnumProcessModules(hProcess, modules, sizeof(modules), &cbNeeded))
+    if (!CPsapi::EnumAllProcessModules(hProcess, modules, sizeof(modules), &cbNeeded))
     {
         CloseHandle(hProcess);
         return;
@@ -213,7 +216,13 @@ LRESULT CProcessListCtrl::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
     if (uMsg != WM_PAINT)
         return DefWindowProc(uMsg, wParam, lParam);
     LRESULT lResult = DefWindowProc(uMsg, wParam, lParam);
+    std::string notice;
     if (GetItemCount() <= 0)
-        PaintEmptyNotice(LoadStdString(CPsapi::IsLoaded() ? IDS_NO_PROCESSES : IDS_PSAPI_MISSING));
+        notice = LoadStdString(CPsapi::IsLoaded() ? IDS_NO_PROCESSES : IDS_PSAPI_MISSING);
+    // A 32-bit program on 64-bit Windows cannot read the modules of 64-bit processes: it says so below the rows.
+    if (CPsapi::IsLoaded() && IsWow64())
+        notice += (notice.empty() ? "" : "\n") + LoadStdString(IDS_PROCESSES_64BIT_HIDDEN);
+    if (!notice.empty())
+        PaintNoticeBelowItems(notice);
     return lResult;
 }

@@ -9,6 +9,7 @@ LONG CPsapi::s_nUsers = 0;
 CPsapi::PFN_ENUM_PROCESSES CPsapi::s_pfnEnumProcesses = nullptr;
 CPsapi::PFN_ENUM_PROCESS_MODULES CPsapi::s_pfnEnumProcessModules = nullptr;
 CPsapi::PFN_GET_MODULE_FILE_NAME_EX CPsapi::s_pfnGetModuleFileNameEx = nullptr;
+CPsapi::PFN_ENUM_PROCESS_MODULES_EX CPsapi::s_pfnEnumProcessModulesEx = nullptr;
 
 namespace
 {
@@ -39,6 +40,19 @@ void CPsapi::Load()
     if (s_pfnEnumProcesses == nullptr)
         return;
     s_pfnGetModuleFileNameEx = GetEntryPoint<PFN_GET_MODULE_FILE_NAME_EX>(s_hLibrary, "GetModuleFileNameExA");
+    // Only a 64-bit caller reaches the modules of both widths through it; for a 32-bit one it lists what the old
+    // call lists, more slowly under Wine.
+    if (sizeof(void*) == 8)
+        s_pfnEnumProcessModulesEx = GetEntryPoint<PFN_ENUM_PROCESS_MODULES_EX>(s_hLibrary, "EnumProcessModulesEx");
+}
+
+BOOL CPsapi::EnumAllProcessModules(HANDLE hProcess, HMODULE* phModules, DWORD cb, DWORD* pcbNeeded)
+{
+    // LIST_MODULES_ALL: a 64-bit caller sees the 32-bit modules of a WOW64 process, not only its 64-bit ones.
+    const DWORD kListModulesAll = 0x03;
+    if (s_pfnEnumProcessModulesEx != nullptr)
+        return s_pfnEnumProcessModulesEx(hProcess, phModules, cb, pcbNeeded, kListModulesAll);
+    return s_pfnEnumProcessModules(hProcess, phModules, cb, pcbNeeded);
 }
 
 CPsapi::CPsapi()
@@ -57,6 +71,7 @@ CPsapi::~CPsapi()
         s_pfnEnumProcesses = nullptr;
         s_pfnEnumProcessModules = nullptr;
         s_pfnGetModuleFileNameEx = nullptr;
+        s_pfnEnumProcessModulesEx = nullptr;
     }
 }
 

@@ -113,4 +113,5 @@
 #define IDS_CHOOSE_FOLDER_TO_MOVE       50
 #define IDS_STATUS_MOVED                51
 #define IDS_SAME_DRIVE_REQUIRED         52
+#define IDS_PROCESSES_64BIT_HIDDEN      53
 #define IDS_APP_TITLE                   57344

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(wine wine32:i386 wine64 g++-mingw-w64-i686 binutils-mingw-w64-i686
           g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
-          cmake make googletest xvfb xauth imagemagick fonts-wqy-zenhei fonts-wine locales)
+          cmake make python3 googletest xvfb xauth imagemagick fonts-wqy-zenhei fonts-wine locales)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -8,6 +8,7 @@ build=${1:-build}
 shift || true
 . "$here/wine-env.sh"
 "$here/prefix.sh" "$WINEPREFIX"
+use_caller_locale
 
 if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ]; then
     cat <<'MSG'

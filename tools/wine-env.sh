@@ -1,9 +1,22 @@
 # Sourced by the scripts: the Wine environment of one build tree. Needs $build.
+caller_lc_all=${LC_ALL:-}
 build=$(realpath -m "$build")
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export LC_ALL=zh_CN.UTF-8
+
+# The program is Chinese under code page 936 and English under any other; Wine takes the code page from
+# LC_ALL. Scripts that show the program to a person follow the caller's LC_ALL (or TRIVALEN_LC_ALL), and
+# zh_CN.UTF-8 when neither is set; the tests choose theirs per test.
+use_caller_locale() {
+    export LC_ALL="${TRIVALEN_LC_ALL:-${caller_lc_all:-zh_CN.UTF-8}}"
+}
+
+# True when the chosen locale gives code page 936, that is, the Chinese texts.
+chinese_locale() {
+    case "$LC_ALL" in zh_CN*|zh_SG*) return 0 ;; *) return 1 ;; esac
+}
 
 # Starts a persistent wineserver for the prefix unless one runs; a new server carries out the pending
 # operations at once, as a restart would, so tests keep one server from start to end.

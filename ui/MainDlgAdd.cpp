@@ -2,6 +2,7 @@
 
 #include "engine/BatchRun.h"
 #include "engine/Platform.h"
+#include "framework/App.h"
 #include "framework/Strings.h"
 #include "resource.h"
 #include "ui/AddFileDialog.h"
@@ -35,7 +36,16 @@ int CALLBACK CMainDlg::BrowseCallback(HWND, UINT uMsg, LPARAM, LPARAM)
 {
     if (uMsg != BFFM_VALIDATEFAILEDA)
         return 0;
-    ShowMessage(IDS_INVALID_PATH, MB_ICONERROR);
+    // The shell calls this; no exception may go back through it.
+    try
+    {
+        ShowMessage(IDS_INVALID_PATH, MB_ICONERROR);
+    }
+    catch (...)
+    {
+        AfxAbortOnException();
+        return 0;
+    }
     return 1;
 }
 
@@ -156,6 +166,12 @@ void CMainDlg::OnAddRename()
 BOOL CMainDlg::AddRenameEntry(const char* pszPath)
 {
     std::string target = MakeCopyName(pszPath);
+    // No proposal fits: an empty target would mean delete.
+    if (target.empty())
+    {
+        ShowMessage(IDS_INVALID_PATH, MB_ICONERROR);
+        return FALSE;
+    }
     if (m_list.HasEntry(pszPath, target.c_str()))
         return TRUE;
     CFileEntry* pEntry = new (std::nothrow) CFileEntry(pszPath, target.c_str());

@@ -27,12 +27,12 @@ void CMainDlg::OnOK()
     m_btnApply.EnableWindow(FALSE);
     m_btnClose.EnableWindow(FALSE);
 
-    ClearPendingOperations();
-    m_bPendingLoaded = 0;
-
-    if (m_list.GetItemCount() > 0)
+    int nSucceeded = 0, nFailed = 0, nDelayed = 0;
     {
-        int nSucceeded = 0, nFailed = 0, nDelayed = 0;
+        // From clearing the system's list to registering the last row again, no other run may change it.
+        CPendingListLock lock;
+        ClearPendingOperations();
+        m_bPendingLoaded = 0;
         // The dialog does not repaint during the run anyway; drawing each row's new picture as it changes is
         // what costs the time.
         m_list.SendMessage(WM_SETREDRAW, FALSE);
@@ -60,7 +60,10 @@ void CMainDlg::OnOK()
         }
         m_list.SendMessage(WM_SETREDRAW, TRUE);
         InvalidateRect(m_list, nullptr, TRUE);
+    }
 
+    if (m_list.GetItemCount() > 0)
+    {
         if (nFailed > 0)
             ShowMessage(IDS_SUMMARY_FAILED, MB_ICONERROR, nSucceeded, nFailed);
         else if (nSucceeded > 0)

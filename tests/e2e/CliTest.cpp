@@ -1,10 +1,12 @@
 // trivalen.exe as a batch file sees it: the command line in, the exit code out, and what the run
 // left on disk and in the prefix's pending list.
+#include "engine/Platform.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -111,23 +113,111 @@ std::vector<std::string> Snapshot(const std::string& folder)
     return items;
 }
 
-// Wine removes neither a link to a folder that has files nor a dangling one (and RemoveDirectoryA on a link
-// to an empty folder removes that folder), so the link goes from the Linux side.
-void RemoveLink(const std::string& link)
+std::string UnixPath(const std::string& path)
 {
     typedef char*(CDECL * PFN_UNIX_NAME)(LPCWSTR);
     auto pfnUnixName = reinterpret_cast<PFN_UNIX_NAME>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
     wchar_t wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, link.c_str(), -1, wide, MAX_PATH);
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
     char* pszUnix = pfnUnixName ? pfnUnixName(wide) : nullptr;
-    if (pszUnix == nullptr)
+    std::string unix = pszUnix ? pszUnix : "";
+    if (pszUnix != nullptr)
+        HeapFree(GetProcessHeap(), 0, pszUnix);
+    return unix;
+}
+
+// The same place through drive Z:, which the prefix maps to the Linux root.
+std::string ThroughDriveZ(const std::string& path)
+{
+    std::string z = "Z:" + UnixPath(path);
+    std::replace(z.begin(), z.end(), '/', '\\');
+    return z;
+}
+
+std::string ShortForm(const std::string& path)
+{
+    char szShort[MAX_PATH] = "";
+    DWORD n = GetShortPathNameA(path.c_str(), szShort, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? szShort : "";
+}
+
+// Wine removes neither a link to a folder that has files nor a dangling one (and RemoveDirectoryA on a link
+// to an empty folder removes that folder), so the link goes from the Linux side.
+void RemoveLink(const std::string& link)
+{
+    std::string unix = UnixPath(link);
+    if (unix.empty())
         return;
-    ts::RunAndWait("Z:\\bin\\rm -f " + Quote(pszUnix), 5000);
-    HeapFree(GetProcessHeap(), 0, pszUnix);
+    ts::RunAndWait("Z:\\bin\\rm -f " + Quote(unix), 5000);
     for (int i = 0; i < 100 && ts::Exists(link); ++i)
         Sleep(50);
 }
+
+// A second volume of 64 KiB behind drive T:, a tmpfs mounted for the test; mounting needs root, as in CI.
+class SmallVolume
+{
+public:
+    SmallVolume()
+    {
+        const char* pszPrefix = getenv("WINEPREFIX");
+        if (pszPrefix == nullptr)
+        {
+            m_strProblem = "WINEPREFIX is not set";
+            return;
+        }
+        m_strMount = std::string(pszPrefix) + "/small-volume";
+        m_strDrive = std::string(pszPrefix) + "/dosdevices/t:";
+        Shell("umount " + m_strMount + " 2>/dev/null; mkdir -p " + m_strMount + " && mount -t tmpfs -o size=64k tmpfs " +
+              m_strMount + " && ln -sfn " + m_strMount + " " + m_strDrive);
+        for (int i = 0; i < 100 && !IsMounted(); ++i)
+            Sleep(50);
+        if (!IsMounted())
+        {
+            m_strProblem = "cannot mount a tmpfs at " + m_strMount + " (not root?)";
+            return;
+        }
+        ULARGE_INTEGER total = {};
+        for (int i = 0; i < 100 && !GetDiskFreeSpaceExA("T:\\", nullptr, &total, nullptr); ++i)
+            Sleep(50);
+        if (total.QuadPart == 0 || total.QuadPart > 1024 * 1024)
+            m_strProblem = "drive T: does not show the tmpfs";
+    }
+    ~SmallVolume()
+    {
+        if (m_strMount.empty())
+            return;
+        Shell("rm -f " + m_strDrive + "; umount " + m_strMount);
+        for (int i = 0; i < 100 && IsMounted(); ++i)
+            Sleep(50);
+    }
+    SmallVolume(const SmallVolume&) = delete;
+    SmallVolume& operator=(const SmallVolume&) = delete;
+
+    // Empty when the volume is ready.
+    const std::string& Problem() const { return m_strProblem; }
+
+private:
+    // Wine starts Linux programs too, but does not wait for them: the mount table tells when they are done.
+    static void Shell(const std::string& command) { ts::RunAndWait("Z:\\bin\\sh -c " + Quote(command), 10000); }
+
+    // The kernel reports the table's size as 0, so it is read until it ends.
+    bool IsMounted() const
+    {
+        std::string table;
+        HANDLE hFile = CreateFileA("Z:\\proc\\mounts", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (hFile == INVALID_HANDLE_VALUE)
+            return false;
+        char buffer[4096];
+        DWORD dwRead = 0;
+        while (::ReadFile(hFile, buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0)
+            table.append(buffer, dwRead);
+        CloseHandle(hFile);
+        return table.find(" " + m_strMount + " tmpfs ") != std::string::npos;
+    }
+
+    std::string m_strMount, m_strDrive, m_strProblem;
+};
 
 bool HasPendingValue()
 {
@@ -446,4 +536,221 @@ TEST_F(Cli, FolderDeleteLeavesTheFilesBehindALinkAlone)
         EXPECT_EQ(path.find(folder + "\\link\\"), std::string::npos) << path;
     }
     RemoveLink(folder + "\\link");
+}
+
+TEST_F(Cli, OperationsOntoThemselvesIntoTheirOwnFolderOrOntoDevicesAreRefusedBeforeAnythingChanges)
+{
+    std::string file = m_temp / "f.txt", longName = m_temp / "Long File Name.txt", folder = m_temp / "D";
+    std::string held = m_temp / "held.txt", link = m_temp / "link", emptyLink = m_temp / "elink";
+    ts::WriteFile(file, "f");
+    ts::WriteFile(longName, "long");
+    ts::MakeFolder(folder);
+    ts::MakeFolder(folder + "\\sub");
+    ts::WriteFile(folder + "\\in.txt", "in");
+    ts::WriteFile(held, "held");
+    ts::MakeFolder(m_temp / "elsewhere");
+    ts::WriteFile(m_temp / "elsewhere\\one.txt", "one");
+    ts::MakeFolder(m_temp / "emptyplace");
+    ASSERT_TRUE(ts::MakeSymbolicLink(m_temp / "elsewhere", link));
+    ASSERT_TRUE(ts::MakeSymbolicLink(m_temp / "emptyplace", emptyLink));
+    ts::HeldFile hold(held);
+    ASSERT_TRUE(hold.IsHeld());
+    std::string shortName = ShortForm(longName);
+    ASSERT_FALSE(shortName.empty());
+    ASSERT_FALSE(IsSamePath(shortName.c_str(), longName.c_str()));
+    std::string fileThroughZ = ThroughDriveZ(file), folderThroughZ = ThroughDriveZ(folder);
+    ASSERT_EQ(ts::ReadFile(fileThroughZ), "f");
+    std::vector<std::string> before = Snapshot(m_temp.Path());
+
+    struct Case
+    {
+        const char* pszWhat;
+        std::string args;
+    } cases[] = {
+        {"replace onto itself", Quote(file) + " " + Quote(file)},
+        {"... in other letter case", Quote(file) + " " + Quote(m_temp / "F.TXT")},
+        {"... through .\\", Quote(file) + " " + Quote(m_temp / ".\\f.txt")},
+        {"... through ..\\", Quote(file) + " " + Quote(folder + "\\sub\\..\\..\\f.txt")},
+        {"... through another drive letter", Quote(file) + " " + Quote(fileThroughZ)},
+        {"... by its short name", Quote(shortName) + " " + Quote(longName)},
+        {"... while it is held", Quote(held) + " " + Quote(held)},
+        {"folder onto itself", Quote(folder) + " " + Quote(folder)},
+        {"... with a trailing backslash", Quote(folder) + " " + Quote(folder + "\\")},
+        {"... in other letter case", Quote(folder) + " " + Quote(m_temp / "d")},
+        {"... through .\\", Quote(folder) + " " + Quote(m_temp / ".\\D")},
+        {"... through another drive letter", Quote(folder) + " " + Quote(folderThroughZ)},
+        {"folder into its empty subfolder", Quote(folder) + " " + Quote(folder + "\\sub")},
+        {"... through another drive letter", Quote(folder) + " " + Quote(folderThroughZ + "\\sub")},
+        {"... below it", Quote(folder) + " " + Quote(folder + "\\sub\\deeper")},
+        // Wine opens a link only as the folder behind it, so the link cannot go as itself and the run
+        // refuses; on Windows RemoveDirectoryA takes the link alone.
+        {"folder link", Quote(link)},
+        {"... with a trailing backslash", Quote(link + "\\")},
+        {"link to an empty folder", Quote(emptyLink)},
+        {"... with a trailing backslash", Quote(emptyLink + "\\")},
+        {"replace onto NUL", Quote(file) + " NUL"},
+        {"... onto nul.txt in a folder", Quote(file) + " " + Quote(m_temp / "nul.txt")},
+        {"... onto CON", Quote(file) + " con"},
+        {"... onto COM1 in a folder", Quote(file) + " " + Quote(m_temp / "COM1")},
+        {"... onto LPT9 with an extension", Quote(file) + " " + Quote(m_temp / "lpt9.log")},
+        {"... onto AUX with a blank", Quote(file) + " " + Quote(m_temp / "aux .txt")},
+        {"delete of PRN", "PRN"},
+        {"move from NUL", "NUL " + Quote(m_temp / "from-nul.txt")},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Trivalen(c.args), 1u) << c.pszWhat;
+        EXPECT_EQ(Snapshot(m_temp.Path()), before) << c.pszWhat;
+        EXPECT_FALSE(HasPendingValue()) << c.pszWhat;
+    }
+    hold.Release();
+    RemoveLink(link);
+    RemoveLink(emptyLink);
+}
+
+TEST_F(Cli, ProcessListDropsAPendingOperationOntoItself)
+{
+    std::string held = m_temp / "held.txt", file = m_temp / "f.txt";
+    ts::WriteFile(held, "held");
+    ts::WriteFile(file, "f");
+    ts::HeldFile hold(held);
+    ASSERT_TRUE(hold.IsHeld());
+    ts::WriteValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ,
+                   ts::MultiSz({Nt(held), "!" + Nt(held), Nt(file), "!" + Nt(m_temp / "F.TXT")}));
+
+    EXPECT_EQ(Trivalen("/processlist"), 1u);
+    EXPECT_FALSE(HasPendingValue());
+    hold.Release();
+    EXPECT_EQ(Snapshot(m_temp.Path()), (std::vector<std::string>{file + "=f", held + "=held"}));
+}
+
+TEST_F(Cli, ASecondVolumeTakesCompleteReplacesOnlyAndNoDelayedMoves)
+{
+    SmallVolume volume;
+    if (!volume.Problem().empty())
+        GTEST_SKIP() << "no second volume: " << volume.Problem();
+    std::string small = m_temp / "small.txt", big = m_temp / "big.txt", held = m_temp / "held.txt";
+    ts::WriteFile(small, "new");
+    ts::WriteFile(big, std::string(100 * 1024, 'b'));
+    ts::WriteFile(held, "held");
+    ts::WriteFile("T:\\old.txt", "old");
+    ts::WriteFile("T:\\other.txt", "other");
+
+    EXPECT_EQ(Trivalen(Quote(small) + " T:\\other.txt"), 3u);
+    EXPECT_EQ(Snapshot("T:"), (std::vector<std::string>{"T:\\old.txt=old", "T:\\other.txt=new"}))
+        << "the temporary copy is gone";
+
+    EXPECT_EQ(Trivalen(Quote(big) + " T:\\old.txt"), 1u) << "the volume is full before the copy is";
+    EXPECT_EQ(Snapshot("T:"), (std::vector<std::string>{"T:\\old.txt=old", "T:\\other.txt=new"}));
+    EXPECT_FALSE(HasPendingValue());
+
+    {
+        ts::HeldFile holdSource(held);
+        ASSERT_TRUE(holdSource.IsHeld());
+        EXPECT_EQ(Trivalen(Quote(held) + " T:\\moved.txt"), 1u) << "a held source cannot move to T: at the restart";
+        EXPECT_FALSE(HasPendingValue());
+    }
+    {
+        ts::HeldFile holdTarget("T:\\old.txt");
+        ASSERT_TRUE(holdTarget.IsHeld());
+        EXPECT_EQ(Trivalen(Quote(small) + " T:\\old.txt"), 1u) << "nor replace a held target there";
+        EXPECT_FALSE(HasPendingValue());
+    }
+    EXPECT_EQ(Snapshot("T:"), (std::vector<std::string>{"T:\\old.txt=old", "T:\\other.txt=new"}));
+    EXPECT_EQ(ts::ReadFile(held), "held");
+    EXPECT_EQ(ts::ReadFile(small), "new");
+    DeleteFileA("T:\\old.txt");
+    DeleteFileA("T:\\other.txt");
+}
+
+TEST_F(Cli, AReplaceOverAHeldTargetLeavesNoTemporaryFile)
+{
+    std::string source = m_temp / "new.txt", target = m_temp / "old.txt";
+    ts::WriteFile(source, "new");
+    ts::WriteFile(target, "old");
+    ts::HeldFile hold(target);
+    ASSERT_TRUE(hold.IsHeld());
+    EXPECT_EQ(Trivalen(Quote(source) + " " + Quote(target)), 6u);
+    EXPECT_EQ(ts::ReadPendingPairs(), (std::vector<std::string>{Nt(source), "!" + Nt(target)}));
+    hold.Release();
+    EXPECT_EQ(Snapshot(m_temp.Path()), (std::vector<std::string>{source + "=new", target + "=old"}));
+}
+
+namespace
+{
+// Top-level windows, hidden ones included, and message-only windows of a process.
+int CountWindowsOf(DWORD dwProcessId)
+{
+    int n = 0;
+    for (HWND hParent : {static_cast<HWND>(nullptr), HWND_MESSAGE})
+    {
+        for (HWND h = FindWindowExA(hParent, nullptr, nullptr, nullptr); h != nullptr;
+             h = FindWindowExA(hParent, h, nullptr, nullptr))
+        {
+            DWORD dwOwner = 0;
+            GetWindowThreadProcessId(h, &dwOwner);
+            if (dwOwner == dwProcessId)
+                ++n;
+        }
+    }
+    return n;
+}
+} // namespace
+
+TEST_F(Cli, AWindowLessRunMakesNoWindow)
+{
+    // Enough files that the run lasts while its windows, if it had any, are looked for.
+    std::string folder = m_temp / "many";
+    ts::MakeFolder(folder);
+    for (int i = 0; i < 1500; ++i)
+        ts::WriteFile(folder + "\\" + std::to_string(i) + ".txt", "x");
+
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    std::string cmd = Quote(ts::TrivalenExe()) + " " + Quote(folder);
+    ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(pi.hThread);
+    int nLooks = 0, nWindows = 0;
+    while (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT && nLooks < 100000)
+    {
+        nWindows += CountWindowsOf(pi.dwProcessId);
+        ++nLooks;
+    }
+    DWORD dwCode = 0;
+    WaitForSingleObject(pi.hProcess, 60000);
+    GetExitCodeProcess(pi.hProcess, &dwCode);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(dwCode, 5u);
+    EXPECT_FALSE(ts::Exists(folder));
+    EXPECT_GT(nLooks, 10) << "the run ended before it could be watched";
+    EXPECT_EQ(nWindows, 0);
+}
+
+TEST_F(Cli, OnTheNineXLineAReplaceSwapsByRenames)
+{
+    // Wine reports the 9x line to an executable registered under this name, so a copy of trivalen.exe
+    // runs there without changing what the other tests see.
+    std::string name = "trivalen98-" + std::to_string(GetCurrentProcessId()) + ".exe";
+    std::string exe = m_temp / name, key = "Software\\Wine\\AppDefaults\\" + name;
+    ASSERT_TRUE(CopyFileA(ts::TrivalenExe().c_str(), exe.c_str(), FALSE));
+    ts::WriteValue(HKEY_CURRENT_USER, key.c_str(), "Version", REG_SZ, std::string("win98", 6));
+    ts::MakeFolder(m_temp / "work");
+    std::string source = m_temp / "work\\new.txt", target = m_temp / "work\\old.txt";
+    ts::WriteFile(source, "new");
+    ts::WriteFile(target, "old");
+
+    EXPECT_EQ(ts::RunAndWait(Quote(exe) + " " + Quote(source) + " " + Quote(target)), 3u);
+    EXPECT_EQ(Snapshot(m_temp / "work"), (std::vector<std::string>{source + "=new", target + "=new"}));
+    ts::WriteFile(source, "newer");
+    EXPECT_EQ(ts::RunAndWait(Quote(exe) + " " + Quote(source) + " " + Quote(m_temp / "work\\.\\NEW.TXT")), 1u);
+    EXPECT_EQ(Snapshot(m_temp / "work"), (std::vector<std::string>{source + "=newer", target + "=new"}));
+    EXPECT_FALSE(HasPendingValue());
+
+    HKEY hKey;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults", 0, KEY_ALL_ACCESS, &hKey) == ERROR_SUCCESS)
+    {
+        RegDeleteKeyA(hKey, name.c_str());
+        RegCloseKey(hKey);
+    }
 }

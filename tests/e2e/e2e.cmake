@@ -1,6 +1,13 @@
 # End-to-end tests of trivalen.exe: window-less runs checked on disk and in the prefix's registry, and
 # restarts of the prefix that carry out what was registered.
-trivalen_add_test(e2e_cli SOURCES e2e/CliTest.cpp LOCKS pending)
+# Each runs against both executables: TRIVALEN_EXE names the one under test.
+trivalen_add_test(e2e_cli SOURCES e2e/CliTest.cpp e2e/Wow64Test.cpp LOCKS pending)
+add_test(NAME e2e_cli64 COMMAND e2e_cli)
+set_tests_properties(e2e_cli64 PROPERTIES RESOURCE_LOCK pending ENVIRONMENT TRIVALEN_EXE=trivalen64.exe)
+# /processlist over pending lists written as the system writes them, and two runs at once.
+trivalen_add_test(e2e_pending SOURCES e2e/PendingListTest.cpp LOCKS pending PROPERTIES TIMEOUT 600)
+add_test(NAME e2e_pending64 COMMAND e2e_pending)
+set_tests_properties(e2e_pending64 PROPERTIES RESOURCE_LOCK pending TIMEOUT 600 ENVIRONMENT TRIVALEN_EXE=trivalen64.exe)
 
 add_executable(wininit_writer e2e/wininit_writer.cpp)
 target_link_libraries(wininit_writer PRIVATE engine)
@@ -8,9 +15,18 @@ add_dependencies(test_helpers wininit_writer)
 
 # A restart ends every Wine process of the prefix, so nothing else may run meanwhile. The reboot scenario
 # needs a display (Wine ends only programs with windows); without one it reports itself skipped.
-foreach(scenario held reboot wininit)
-    add_test(NAME e2e_restart_${scenario}
-             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/restart.sh ${TRIVALEN_WINE_RUN} ${CMAKE_BINARY_DIR} ${scenario})
-    set_tests_properties(e2e_restart_${scenario} PROPERTIES
-                         RUN_SERIAL TRUE TIMEOUT 300 SKIP_RETURN_CODE 77)
+# The WININIT.INI scenario is written by a helper of the 9x line, not by either executable.
+foreach(run held pending reboot wininit system held:64 pending:64 reboot:64 system:64)
+    string(REPLACE ":" ";" parts ${run})
+    list(GET parts 0 scenario)
+    if(run MATCHES ":64$")
+        set(name e2e_restart_${scenario}64)
+        set(exe trivalen64.exe)
+    else()
+        set(name e2e_restart_${scenario})
+        set(exe trivalen.exe)
+    endif()
+    add_test(NAME ${name}
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/restart.sh ${TRIVALEN_WINE_RUN} ${CMAKE_BINARY_DIR} ${scenario} ${exe})
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE TIMEOUT 300 SKIP_RETURN_CODE 77)
 endforeach()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Restarts of the Wine prefix that carry out what was registered for the next restart.
-# Usage: restart.sh <wine-run wrapper> <build folder> held|reboot|wininit
+# Usage: restart.sh <wine-run wrapper> <build folder> held|pending|reboot|wininit|system [executable]
+# The executable under test is trivalen.exe unless named.
 # The prefix is the wrapper's: $WINEPREFIX, else the build tree's own. A restart ends every Wine process
 # of that prefix, so nothing else may run in it meanwhile.
 set -uo pipefail
@@ -8,7 +9,7 @@ set -uo pipefail
 wine_run=$1
 build=$2
 scenario=$3
-exe=$build/trivalen.exe
+exe=$build/${4:-trivalen.exe}
 bin=$build/tests/bin
 reg_key='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager'
 
@@ -61,10 +62,11 @@ clear_pending() {
 
 # Starts holder.exe on a file below the work folder and waits until it holds it; with "window" the holder
 # has a hidden window, which a restart started by a program ends as well.
-hold() {
+hold() { hold_path "$(w "$1")" "${2:-}"; }
+hold_path() {
     local marker
     marker=ready-${#holders[@]}
-    "$wine_run" "$bin/holder.exe" "$(w "$1")" "$(w "$marker")" ${2:-} </dev/null >/dev/null 2>&1 &
+    "$wine_run" "$bin/holder.exe" "$1" "$(w "$marker")" ${2:-} </dev/null >/dev/null 2>&1 &
     holders+=($!)
     local i
     for i in $(seq 300); do
@@ -139,6 +141,7 @@ cleanup() {
     clear_pending
     win reg delete "$run_once" /v "$name" /f
     [ "$scenario" = wininit ] && restore_wininit
+    rm -f "$windir/system32/$name.txt" "$windir/syswow64/$name.txt"
     rm -rf "$work"
 }
 
@@ -173,6 +176,32 @@ scenario_held() {
     check "rename: the file has its new name" has renamed-now.txt rename
     check "rename: the old name is gone" gone renamed.txt
     check "folder delete: the folder is gone" gone F
+    check "the pending list is used up" no_pending
+}
+
+# /processlist over a list as the system keeps it: a chain whose first source is held, and a pair whose path the
+# ANSI code page cannot spell. The restart must carry out all of it, in the list's order.
+scenario_pending() {
+    echo one >"$(u a.txt)"
+    echo old >"$(u c.txt)"
+    echo hangul >"$(u 한글.txt)"
+    hold a.txt || return
+    local p='\??\'
+    win reg add "$reg_key" /v PendingFileRenameOperations /t REG_MULTI_SZ \
+        /d "$p$(w a.txt)\\0$p$(w b.txt)\\0$p$(w b.txt)\\0!$p$(w c.txt)\\0$p$(w 한글.txt)\\0$p$(w moved.txt)" /f ||
+        fail "cannot write the pending list"
+
+    trivalen 6 /processlist
+    local untouched=yes
+    has a.txt one && has c.txt old && has 한글.txt hangul || untouched=no
+    check "before the restart nothing has moved" test $untouched = yes
+
+    restart
+    check "chain: the last target has the first source's data" has c.txt one
+    check "chain: the first source is used up" gone a.txt
+    check "chain: the name between is gone" gone b.txt
+    check "the pair the code page cannot spell: moved" has moved.txt hangul
+    check "the pair the code page cannot spell: its source is gone" gone 한글.txt
     check "the pending list is used up" no_pending
 }
 
@@ -225,11 +254,29 @@ scenario_wininit() {
     check "wininit.bak holds what was written" test "$(cat "$(windows_file wininit.bak)" 2>/dev/null)" = "$written"
 }
 
+# A held file in the real system folder (the 32-bit holder reaches it as sysnative), replaced through the name
+# C:\windows\system32 that the user gives: the restart replaces the real file, the 32-bit twin stays.
+scenario_system() {
+    local real=$windir/system32/$name.txt twin=$windir/syswow64/$name.txt
+    echo old >"$real"
+    echo twin >"$twin"
+    echo new >"$(u new.txt)"
+    hold_path "C:\\windows\\sysnative\\$name.txt" || return
+
+    trivalen 6 "$(w new.txt)" "C:\\windows\\system32\\$name.txt"
+    check "before the restart the real file is untouched" test "$(cat "$real")" = old
+    restart
+    check "the real file has the source's data" test "$(cat "$real" 2>/dev/null)" = new
+    check "the 32-bit twin is untouched" test "$(cat "$twin" 2>/dev/null)" = twin
+    check "the source is used up" gone new.txt
+    check "the pending list is used up" no_pending
+}
+
 trap cleanup EXIT
 mkdir -p "$work"
 clear_pending
 case $scenario in
-held | reboot | wininit) "scenario_$scenario" ;;
+held | pending | reboot | wininit | system) "scenario_$scenario" ;;
 *)
     echo "unknown scenario $scenario"
     exit 2

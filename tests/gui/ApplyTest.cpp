@@ -218,6 +218,26 @@ TEST_F(ApplyTest, RunsEveryRowReportsAndRegistersOnlyTheDelayedOneAgain)
     ExpectLog(log);
 }
 
+TEST_F(ApplyTest, OperationsOntoThemselvesFailAndAreNotRegisteredAgain)
+{
+    ts::WriteFile(Path("held.txt"), "held");
+    ts::WriteFile(Path("f.txt"), "f");
+    ts::HeldFile hold(Path("held.txt"));
+    ASSERT_TRUE(hold.IsHeld());
+    StartWithPending({{Path("held.txt"), Path("held.txt")}, {Path("f.txt"), Path("F.TXT")}});
+
+    gui::Click(Control(IDOK));
+    AcknowledgeMessage(Text("0 文件已成功被处理且 2 失败。"), IDI_ERROR);
+    ExpectNoMessageBox();
+    std::string value;
+    EXPECT_FALSE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, value));
+    hold.Release();
+    EXPECT_EQ(ts::ReadFile(Path("held.txt")), "held");
+    EXPECT_EQ(ts::ReadFile(Path("f.txt")), "f");
+    std::string refused = SystemText(ERROR_INVALID_PARAMETER);
+    ExpectLog({{Path("held.txt"), refused}, {Path("F.TXT"), refused}});
+}
+
 TEST_F(ApplyTest, WithEveryLoadedRowRemovedClearsTheSystemListWithoutAWord)
 {
     ts::WriteFile(Path("a.txt"), "a");
@@ -281,12 +301,14 @@ TEST_F(ApplyTest, ProtectedQuestionAnsweredNoChangesNothingAndIsAskedOnce)
     std::vector<LogBlock> log = {{Path("a-target.txt"), Text(kReplaced)}, {Path("b-target.txt"), Text(kReplaced)}};
     ExpectLog(log);
 
-    // Done rows are not looked at, so a list of only done rows asks nothing, runs nothing and still logs.
+    // Done rows are not looked at, so a list of only done rows asks nothing, runs nothing and still logs. A pair
+    // that another run registered since the start-up was never the window's: it stays pending.
     ts::WriteFile(LogPath(), "");
     WritePending({{Path("a.txt"), ""}});
     gui::Click(Control(IDOK));
     ExpectNoMessageBox();
-    EXPECT_FALSE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, value));
+    EXPECT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, value));
+    EXPECT_EQ(value, PendingData({{Path("a.txt"), ""}}));
     EXPECT_TRUE(ts::Exists(Path("a.txt")));
     ExpectLog(log);
 }

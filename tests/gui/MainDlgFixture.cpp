@@ -2,6 +2,7 @@
 
 #include "engine/PendingRegistry.h"
 #include "resource.h"
+#include "tests/support/TestThread.h"
 
 #include <mbctype.h>
 #include <shlwapi.h>
@@ -16,12 +17,12 @@ const char kSettingsRoot[] = "Software\\Maruk";
 const char kOptionsKey[] = "Software\\Maruk\\Trivalen\\Options";
 const char* const kOptionNames[] = {"ShowPath", "Downgrade", "AutoClose"};
 
-std::mutex g_protectedMutex;
+ts::Mutex g_protectedMutex;
 std::vector<std::wstring> g_protected;
 
 BOOL WINAPI FakeSfcIsFileProtected(HANDLE, LPCWSTR pszPath)
 {
-    std::lock_guard<std::mutex> lock(g_protectedMutex);
+    std::lock_guard<ts::Mutex> lock(g_protectedMutex);
     for (const std::wstring& path : g_protected)
     {
         if (lstrcmpiW(path.c_str(), pszPath) == 0)
@@ -309,7 +310,7 @@ std::string MainDlgTest::LogPath()
 void MainDlgTest::SetProtected(const std::vector<std::string>& paths)
 {
     {
-        std::lock_guard<std::mutex> lock(g_protectedMutex);
+        std::lock_guard<ts::Mutex> lock(g_protectedMutex);
         g_protected.clear();
         for (const std::string& path : paths)
         {

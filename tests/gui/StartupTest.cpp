@@ -13,6 +13,13 @@ namespace
 const char kPendingQuestion[] =
     "一些文件已被标记为延迟重命名或从系统中取消更正。你确定要从系统列表中移除它们吗？";
 
+// Removes a file that the fixture's folder removal cannot reach: it goes by ANSI names.
+struct WideFileRemover
+{
+    std::wstring path;
+    ~WideFileRemover() { DeleteFileW(path.c_str()); }
+};
+
 struct StartupTest : guitest::MainDlgTest
 {
     bool PendingLoaded()
@@ -87,6 +94,53 @@ TEST_F(StartupTest, PendingOperationsAreListedInTheSystemsOrderAndQuestion14Deci
         ForceEnd();
         ts::ClearPendingValues();
     }
+}
+
+TEST_F(StartupTest, Question14YesAndApplyKeepPendingWhatTheCodePageCannotSpell)
+{
+    ts::TempFolder folder;
+    std::wstring hangul = ts::Wide(folder.Path()) + L"\\\uD55C\uAE00.txt";
+    HANDLE hFile = CreateFileW(hangul.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    CloseHandle(hFile);
+    WideFileRemover remover{hangul};
+    std::string old = folder / "old.txt", source = folder / "source.txt";
+    ts::WriteFile(old, "old.txt");
+    ts::WriteFile(source, "source.txt");
+    std::wstring hangulDelete[] = {L"\\??\\" + hangul, L""};
+    std::wstring toHangul[] = {L"\\??\\" + ts::Wide(source), L"!\\??\\" + hangul};
+    std::string original = ts::WideMultiSz(
+        {hangulDelete[0], hangulDelete[1], L"\\??\\" + ts::Wide(old), L"", toHangul[0], toHangul[1]});
+    std::string unspellable = ts::WideMultiSz({hangulDelete[0], hangulDelete[1], toHangul[0], toHangul[1]});
+    ts::WriteWideValue(kPendingValue, REG_MULTI_SZ, original);
+
+    StartDialog();
+    AnswerQuestion(Text(kPendingQuestion), IDYES);
+    ExpectNoMessageBox();
+    EXPECT_EQ(gui::ReadRows(m_hList), (std::vector<Row>{{"old.txt", Text("<无>"), 0, 0, false}}));
+    std::string value, backup;
+    DWORD dwType = 0;
+    ASSERT_TRUE(ts::ReadWideValue(kPendingBackupValue, backup, &dwType));
+    EXPECT_EQ(dwType, static_cast<DWORD>(REG_MULTI_SZ));
+    EXPECT_TRUE(backup == original) << "the backup is the old value byte for byte";
+    ASSERT_TRUE(ts::ReadWideValue(kPendingValue, value, &dwType));
+    EXPECT_EQ(dwType, static_cast<DWORD>(REG_MULTI_SZ));
+    EXPECT_TRUE(value == unspellable) << ::testing::PrintToString(value);
+
+    // Apply clears the list again and runs the row; what it never showed stays pending, and the backup keeps
+    // the whole former list.
+    gui::Click(Control(IDOK));
+    AcknowledgeMessage(Text("1 文件成功处理。"), IDI_INFORMATION);
+    ExpectNoMessageBox();
+    EXPECT_FALSE(ts::Exists(old));
+    ASSERT_TRUE(ts::ReadWideValue(kPendingValue, value));
+    EXPECT_TRUE(value == unspellable) << ::testing::PrintToString(value);
+    ASSERT_TRUE(ts::ReadWideValue(kPendingBackupValue, backup));
+    EXPECT_TRUE(backup == original);
+    EXPECT_NE(GetFileAttributesW(hangul.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ts::ReadFile(source), "source.txt");
+    ForceEnd();
+    ts::ClearPendingValues();
 }
 
 TEST_F(StartupTest, OptionsAreReadAtStartAndWrittenBackAtDestroy)

@@ -25,3 +25,5 @@ trivalen_gui_test(gui_apply gui/ApplyTest.cpp input)
 # prefix that has a window and carries out WININIT.INI, so nothing else may run meanwhile.
 trivalen_add_test(gui_restart SOURCES gui/RestartTest.cpp LIBS guidriver
                   LOCKS "pending;settings;wininit" PROPERTIES RUN_SERIAL TRUE TIMEOUT 300)
+
+trivalen_add_test(gui_exception OWN_MAIN SOURCES gui/ExceptionTest.cpp LIBS gui_main)

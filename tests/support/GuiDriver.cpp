@@ -2,6 +2,8 @@
 
 #include "tests/support/TestSupport.h"
 
+#include "tests/support/TestThread.h"
+
 #include <ole2.h>
 #include <shlwapi.h>
 
@@ -140,7 +142,7 @@ void UiThread::Start(std::function<INT_PTR()> body)
 {
     m_hReady = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     m_hDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    m_thread = std::thread(&UiThread::ThreadMain, this, std::move(body));
+    m_thread = ts::Thread(&UiThread::ThreadMain, this, std::move(body));
     WaitForSingleObject(m_hReady, INFINITE);
 }
 
@@ -212,14 +214,14 @@ bool UiThread::Sync(DWORD dwTimeoutMs) const
 {
     unsigned nToken;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<ts::Mutex> lock(m_mutex);
         nToken = ++m_nSyncSent;
     }
     if (!PostThreadMessageA(m_dwThreadId, kSyncMessage, nToken, 0))
         return false;
     return WaitFor(
         [&] {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::lock_guard<ts::Mutex> lock(m_mutex);
             return m_nSyncSeen >= nToken;
         },
         dwTimeoutMs);
@@ -231,7 +233,7 @@ LRESULT CALLBACK UiThread::GetMessageHook(int nCode, WPARAM wParam, LPARAM lPara
     if (nCode == HC_ACTION && wParam == PM_REMOVE && pMsg->hwnd == nullptr && pMsg->message == kSyncMessage &&
         g_pHooked != nullptr)
     {
-        std::lock_guard<std::mutex> lock(g_pHooked->m_mutex);
+        std::lock_guard<ts::Mutex> lock(g_pHooked->m_mutex);
         g_pHooked->m_nSyncSeen = static_cast<unsigned>(pMsg->wParam);
     }
     return CallNextHookEx(nullptr, nCode, wParam, lParam);
@@ -243,7 +245,7 @@ LRESULT CALLBACK UiThread::CallWndProcHook(int nCode, WPARAM wParam, LPARAM lPar
     if (nCode == HC_ACTION && IsAcceleratorCommand(pCall->message, pCall->wParam, pCall->lParam) &&
         g_pHooked != nullptr)
     {
-        std::lock_guard<std::mutex> lock(g_pHooked->m_mutex);
+        std::lock_guard<ts::Mutex> lock(g_pHooked->m_mutex);
         g_pHooked->m_accelerators.push_back({LOWORD(pCall->wParam), false});
     }
     return CallNextHookEx(nullptr, nCode, wParam, lParam);
@@ -255,7 +257,7 @@ LRESULT CALLBACK UiThread::CallWndProcRetHook(int nCode, WPARAM wParam, LPARAM l
     if (nCode == HC_ACTION && IsAcceleratorCommand(pCall->message, pCall->wParam, pCall->lParam) &&
         g_pHooked != nullptr)
     {
-        std::lock_guard<std::mutex> lock(g_pHooked->m_mutex);
+        std::lock_guard<ts::Mutex> lock(g_pHooked->m_mutex);
         // Commands nest: the innermost one still running returns first.
         for (auto it = g_pHooked->m_accelerators.rbegin(); it != g_pHooked->m_accelerators.rend(); ++it)
         {
@@ -271,7 +273,7 @@ LRESULT CALLBACK UiThread::CallWndProcRetHook(int nCode, WPARAM wParam, LPARAM l
 
 std::vector<UiThread::Command> UiThread::AcceleratorCommands() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ts::Mutex> lock(m_mutex);
     return m_accelerators;
 }
 
@@ -285,7 +287,7 @@ std::vector<UINT> UiThread::AcceleratorCommandIds() const
 
 void UiThread::ClearAcceleratorCommands()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<ts::Mutex> lock(m_mutex);
     m_accelerators.clear();
 }
 

@@ -3,6 +3,8 @@
 // Drives real windows of this process as a user would: a UI thread of their own, windows and controls
 // found by class and id, commands and clicks posted, list rows read back, message boxes answered, keys
 // typed through the system's input queue, and pixels read from the screen.
+#include "tests/support/TestThread.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -11,7 +13,6 @@
 #include <mutex>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace gui
@@ -69,13 +70,13 @@ private:
     static LRESULT CALLBACK CallWndProcRetHook(int nCode, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK InvokeWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
-    std::thread m_thread;
+    ts::Thread m_thread;
     HANDLE m_hReady = nullptr;
     HANDLE m_hDone = nullptr;
     DWORD m_dwThreadId = 0;
     HWND m_hInvoke = nullptr;
     INT_PTR m_nResult = -1;
-    mutable std::mutex m_mutex;
+    mutable ts::Mutex m_mutex;
     mutable unsigned m_nSyncSent = 0;
     unsigned m_nSyncSeen = 0;
     std::vector<Command> m_accelerators;

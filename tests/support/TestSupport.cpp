@@ -109,7 +109,11 @@ std::string TestBinFolder()
 
 std::string TrivalenExe()
 {
-    return Folder(Folder(TestBinFolder())) + "\\trivalen.exe";
+    // A test runs against the executable of its own width unless TRIVALEN_EXE names the other one.
+    char szName[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("TRIVALEN_EXE", szName, MAX_PATH);
+    std::string name = n > 0 && n < MAX_PATH ? szName : sizeof(void*) == 8 ? "trivalen64.exe" : "trivalen.exe";
+    return Folder(Folder(TestBinFolder())) + "\\" + name;
 }
 
 std::string HelperPath(const std::string& name)
@@ -253,6 +257,59 @@ std::vector<std::string> SplitMultiSz(const std::string& data)
         i = nEnd + 1;
     }
     return strings;
+}
+
+bool ReadWideValue(const char* pszName, std::string& data, DWORD* pType)
+{
+    HKEY hKey;
+    data.clear();
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
+        return false;
+    std::wstring name = Wide(pszName);
+    DWORD dwType = 0, cbData = 0;
+    LONG lResult = RegQueryValueExW(hKey, name.c_str(), nullptr, &dwType, nullptr, &cbData);
+    if (lResult == ERROR_SUCCESS && cbData > 0)
+    {
+        data.resize(cbData);
+        lResult = RegQueryValueExW(hKey, name.c_str(), nullptr, &dwType, reinterpret_cast<BYTE*>(&data[0]), &cbData);
+        data.resize(cbData);
+    }
+    RegCloseKey(hKey);
+    if (pType)
+        *pType = dwType;
+    return lResult == ERROR_SUCCESS;
+}
+
+void WriteWideValue(const char* pszName, DWORD dwType, const std::string& data)
+{
+    HKEY hKey;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &hKey, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(hKey, Wide(pszName).c_str(), 0, dwType, reinterpret_cast<const BYTE*>(data.data()),
+                             static_cast<DWORD>(data.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(hKey);
+}
+
+std::string WideMultiSz(std::initializer_list<std::wstring> strings)
+{
+    std::wstring data;
+    for (const std::wstring& s : strings)
+    {
+        data += s;
+        data += L'\0';
+    }
+    data += L'\0';
+    return std::string(reinterpret_cast<const char*>(data.data()), data.size() * sizeof(wchar_t));
+}
+
+std::wstring Wide(const std::string& ansi)
+{
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring wide(n, L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &wide[0], n);
+    return wide;
 }
 
 std::vector<std::string> ReadPendingPairs()

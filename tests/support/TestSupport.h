@@ -35,7 +35,8 @@ std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 void MakeFolder(const std::string& path);
 
-// Folder of the test programs and helpers, and trivalen.exe beside the build tree.
+// Folder of the test programs and helpers, and the executable under test in the build tree: trivalen.exe, or
+// the one that the environment variable TRIVALEN_EXE names.
 std::string TestBinFolder();
 std::string TrivalenExe();
 std::string HelperPath(const std::string& name);
@@ -68,6 +69,13 @@ void ClearPendingValues();
 std::string MultiSz(std::initializer_list<std::string> strings);
 std::vector<std::string> SplitMultiSz(const std::string& data);
 std::vector<std::string> ReadPendingPairs();
+
+// The pending value through the wide registry functions, as raw bytes of its UTF-16 strings: what the system
+// itself reads, also where the ANSI code page cannot spell a path.
+bool ReadWideValue(const char* pszName, std::string& data, DWORD* pType = nullptr);
+void WriteWideValue(const char* pszName, DWORD dwType, const std::string& data);
+std::string WideMultiSz(std::initializer_list<std::wstring> strings);
+std::wstring Wide(const std::string& ansi);
 
 // Message boxes of a process: found by class and owner process, read, and answered with a button id.
 HWND FindMessageBox(DWORD dwProcessId, DWORD dwTimeoutMs = 10000);

@@ -115,6 +115,49 @@ TEST_F(FileEntryTest, CarriesOutFreeOperationsAtOnce)
     EXPECT_TRUE(ts::ReadPendingPairs().empty());
 }
 
+// Wine's ReplaceFileA does not carry the target's attributes over as Windows does, so they are not checked here.
+TEST_F(FileEntryTest, ReplaceLeavesNoTemporaryFile)
+{
+    std::string src = File("src.txt", "new");
+    Folder("sub");
+    std::string dst = File("sub\\dst.txt", "old");
+    CFileEntry replace(src.c_str(), dst.c_str());
+    EXPECT_EQ(replace.Execute(FALSE), statusReplaced);
+    EXPECT_EQ(ts::ReadFile(dst), "new");
+    EXPECT_EQ(ts::ReadFile(src), "new");
+    WIN32_FIND_DATAA data;
+    HANDLE hFind = FindFirstFileA((m_temp / "sub\\*.tmp").c_str(), &data);
+    EXPECT_EQ(hFind, INVALID_HANDLE_VALUE) << data.cFileName;
+    if (hFind != INVALID_HANDLE_VALUE)
+        FindClose(hFind);
+}
+
+TEST_F(FileEntryTest, RefusalsCarryTheirReason)
+{
+    std::string file = File("f.txt");
+    std::string folder = Folder("D");
+    Folder("D\\sub");
+    struct Case
+    {
+        std::string source, target;
+        DWORD dwError;
+    } cases[] = {
+        {file, file, ERROR_INVALID_PARAMETER},
+        {folder, folder + "\\sub", ERROR_INVALID_PARAMETER},
+        {file, "NUL", ERROR_INVALID_NAME},
+        {"CON", "", ERROR_INVALID_NAME},
+    };
+    for (const Case& c : cases)
+    {
+        CFileEntry entry(c.source.c_str(), c.target.c_str());
+        EXPECT_EQ(entry.Execute(FALSE), statusFailed) << c.source << " -> " << c.target;
+        EXPECT_EQ(entry.m_dwLastError, c.dwError) << c.source << " -> " << c.target;
+    }
+    EXPECT_TRUE(ts::Exists(folder + "\\sub"));
+    EXPECT_EQ(ts::ReadFile(file), "data");
+    EXPECT_TRUE(ts::ReadPendingPairs().empty());
+}
+
 TEST_F(FileEntryTest, MovesAFolderOntoAnEmptyFolderOnly)
 {
     std::string folder = Folder("dir");

@@ -113,6 +113,63 @@ TEST_F(PendingRegistryTest, ReaderDropsPrefixesAndClassifiesEachPair)
     EXPECT_EQ(ReadPending(), expected);
 }
 
+TEST_F(PendingRegistryTest, ReaderKeepsTheReplaceMarkAndPairsOnWhatAnEarlierPairCreates)
+{
+    std::string tmp = m_folder / "a.tmp", dll = m_folder / "a.dll", old = m_folder / "old.txt";
+    std::string b = m_folder / "b.txt", c = m_folder / "c.txt", fresh = m_folder / "new.txt", made = m_folder / "made.txt";
+    WritePending(REG_MULTI_SZ, ts::MultiSz({Nt(tmp), "!" + Nt(dll), Nt(b), Nt(c), Nt(old), Nt(fresh), Nt(fresh), "",
+                                            Nt(made), "", Nt(c), Nt(made), ""}));
+
+    CEntryArray entries;
+    ReadPendingRegistry(entries);
+    std::vector<std::string> read;
+    for (const CFileEntry* pEntry : entries)
+        read.push_back(pEntry->m_strSource + ">" + pEntry->m_strTarget + " action " + std::to_string(pEntry->m_nAction) +
+                       " mark " + std::to_string(pEntry->m_nReplaceMark));
+    FreeEntries(entries);
+    auto line = [](const std::string& source, const std::string& target, int nAction, int nMark) {
+        return source + ">" + target + " action " + std::to_string(nAction) + " mark " + std::to_string(nMark);
+    };
+    // Without its mark, a pair onto an existing file is no replace; a source made only by a later pair has no entry.
+    EXPECT_EQ(read, (std::vector<std::string>{line(tmp, dll, actionReplace, replaceExisting),
+                                               line(b, c, actionRename, replaceNever),
+                                               line(old, fresh, actionRename, replaceNever),
+                                               line(fresh, "", actionDelete, replaceNever),
+                                               line(c, made, actionRename, replaceNever)}));
+}
+
+TEST_F(PendingRegistryTest, ClearingTakesOffWhatThisProcessReadOrRegisteredAndWritesTheRestBack)
+{
+    std::string old = m_folder / "old.txt", b = m_folder / "b.txt", c = m_folder / "c.txt";
+    std::wstring hangul = ts::Wide(m_folder.Path()) + L"\\\uD55C\uAE00.txt";
+    std::wstring read[] = {L"\\??\\" + ts::Wide(old), L"", L"\\??\\" + hangul, L""};
+    std::wstring foreign[] = {L"\\??\\" + ts::Wide(b), L""};
+    ts::WriteWideValue(kPendingValue, REG_MULTI_SZ, ts::WideMultiSz({read[0], read[1], read[2], read[3]}));
+    EXPECT_EQ(ReadPending(), (std::vector<Operation>{{old, "", actionDelete}}));
+
+    // Another run registers a pair after the reading, then this process one of its own.
+    ts::WriteWideValue(kPendingValue, REG_MULTI_SZ,
+                       ts::WideMultiSz({read[0], read[1], read[2], read[3], foreign[0], foreign[1]}));
+    ASSERT_TRUE(ScheduleDelayedOperation(c.c_str(), nullptr)) << GetLastError();
+    std::string before;
+    ASSERT_TRUE(ts::ReadWideValue(kPendingValue, before));
+    ASSERT_EQ(ts::ReadPendingPairs().size(), 8u);
+
+    BackupPendingRegistry();
+    std::string value, backup;
+    ASSERT_TRUE(ts::ReadWideValue(kPendingValue, value));
+    EXPECT_TRUE(value == ts::WideMultiSz({read[2], read[3], foreign[0], foreign[1]})) << ::testing::PrintToString(value);
+    ASSERT_TRUE(ts::ReadWideValue(kPendingBackupValue, backup));
+    EXPECT_TRUE(backup == before);
+
+    // Nothing of it is this process's now: a second clearing keeps every pair, and the backup of the first.
+    BackupPendingRegistry();
+    ASSERT_TRUE(ts::ReadWideValue(kPendingValue, value));
+    EXPECT_TRUE(value == ts::WideMultiSz({read[2], read[3], foreign[0], foreign[1]}));
+    ASSERT_TRUE(ts::ReadWideValue(kPendingBackupValue, backup));
+    EXPECT_TRUE(backup == before);
+}
+
 TEST_F(PendingRegistryTest, PairOfAGoneSourceIsSkippedAndSurvivesOnlyInTheBackup)
 {
     std::string old = m_folder / "old.txt";

@@ -1,10 +1,9 @@
 #include "engine/Platform.h"
 #include "framework/Strings.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestThread.h"
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 using ts::Ansi;
 
@@ -126,12 +125,73 @@ TEST(Platform, PathBuildersGiveEmptyRatherThanCutPaths)
         EXPECT_EQ(same.empty(), nLength + 2 >= MAX_PATH) << nLength;
         std::string resolved = ResolveRelativePath(file.c_str(), "g.txt");
         EXPECT_TRUE(resolved.empty() || resolved.size() < MAX_PATH) << nLength;
-        EXPECT_LT(MakeCopyName(file.c_str()).size(), static_cast<size_t>(MAX_PATH)) << nLength;
+        EXPECT_TRUE(MakeCopyName(file.c_str()).empty()) << nLength;
         EXPECT_FALSE(IsSameFolder(file.c_str(), file.c_str())) << nLength;
     }
     std::string fits = "C:\\" + std::string(240, 'd');
     EXPECT_EQ(MakeTargetPath("C:\\s\\f.dll", fits.c_str()), fits + "\\f.dll");
     EXPECT_TRUE(MakeTargetPath(("C:\\s\\" + std::string(20, 'n') + ".dll").c_str(), fits.c_str()).empty());
+}
+
+TEST(Platform, CopyNameIsAFullPathOrNothing)
+{
+    std::string folder = "C:\\" + std::string(240, 'd');
+    EXPECT_EQ(MakeCopyName((folder + "\\f.txt").c_str()), folder + Ansi(u8"\\复制 f.txt"));
+    // The proposal is ten bytes longer than the name, so that file's copy name no longer fits.
+    std::string tight = "C:\\" + std::string(247, 'd') + "\\f.txt";
+    ASSERT_LT(tight.size(), static_cast<size_t>(MAX_PATH));
+    EXPECT_TRUE(MakeCopyName(tight.c_str()).empty());
+    EXPECT_TRUE(MakeCopyName("f.txt").empty()) << "a bare name would land in the current folder";
+    EXPECT_TRUE(MakeCopyName("").empty());
+}
+
+TEST(Platform, DeviceNamesWhateverTheirFolderAndExtension)
+{
+    for (const char* psz : {"NUL", "nul", "C:\\x\\nul.txt", "con", "PRN.log", "aux", "C:\\x\\AUX .txt", "COM1", "com9.a.b",
+                            "LPT1", "C:\\x\\lpt9", "nul:", "C:\\x\\nul\\", "C:/x/con"})
+        EXPECT_TRUE(IsDeviceName(psz)) << psz;
+    for (const char* psz : {"", "C:\\x\\null.txt", "COM0", "COM10", "LPT", "C:\\nul\\x.txt", "xnul", "C:\\x\\connect.txt",
+                            "C:\\x\\com1x.txt", "C:\\"})
+        EXPECT_FALSE(IsDeviceName(psz)) << psz;
+}
+
+TEST(Platform, SameObjectByTextOrByIdentity)
+{
+    ts::TempFolder temp;
+    ts::MakeFolder(temp / "D");
+    ts::MakeFolder(temp / "D\\sub");
+    ts::WriteFile(temp / "f.txt", "f");
+    ts::WriteFile(temp / "g.txt", "g");
+    ts::WriteFile(temp / "Long File Name.txt", "long");
+    char szShort[MAX_PATH] = "";
+    ASSERT_GT(GetShortPathNameA((temp / "Long File Name.txt").c_str(), szShort, MAX_PATH), 0u);
+    std::string f = temp / "f.txt", d = temp / "D";
+    struct Case
+    {
+        std::string a, b;
+        BOOL bSame;
+    } cases[] = {
+        {f, f, TRUE},
+        {f, temp / "F.TXT", TRUE},
+        {f, temp / ".\\f.txt", TRUE},
+        {f, temp / "D\\..\\f.txt", TRUE},
+        {szShort, temp / "Long File Name.txt", TRUE},
+        {d, d + "\\", TRUE},
+        {d, temp / "d\\.", TRUE},
+        {temp / "missing.txt", temp / "MISSING.TXT", TRUE},
+        {f, temp / "g.txt", FALSE},
+        {f, temp / "missing.txt", FALSE},
+        {d, temp / "D\\sub", FALSE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSameFileObject(c.a.c_str(), c.b.c_str()), c.bSame) << c.a << " / " << c.b;
+
+    EXPECT_TRUE(IsInsideFolder((d + "\\sub").c_str(), d.c_str()));
+    EXPECT_TRUE(IsInsideFolder((d + "\\sub\\new\\deeper").c_str(), (temp / "d\\").c_str()));
+    EXPECT_FALSE(IsInsideFolder(d.c_str(), d.c_str()));
+    EXPECT_FALSE(IsInsideFolder((temp / "Dx\\sub").c_str(), d.c_str()));
+    EXPECT_FALSE(IsInsideFolder(temp.Path().c_str(), d.c_str()));
+    EXPECT_TRUE(IsSameVolume(f.c_str(), (temp / "no\\such\\folder\\x.txt").c_str()));
 }
 
 TEST(Platform, SystemFilePathPointsIntoTheSystemFolder)
@@ -166,7 +226,7 @@ namespace
 std::string ShowAndRead(UINT nId, const char* pszArgument, int* pnResult)
 {
     std::string text;
-    std::thread answer([&] {
+    ts::Thread answer([&] {
         HWND hBox = ts::FindMessageBox(GetCurrentProcessId());
         if (hBox != nullptr)
         {

@@ -1,3 +1,4 @@
+#include "engine/BatchRun.h"
 #include "engine/PendingRegistry.h"
 #include "engine/Platform.h"
 #include "engine/WininitStore.h"
@@ -7,6 +8,7 @@
 
 #include <shlwapi.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -186,6 +188,27 @@ TEST_F(WininitStoreTest, WriterKeepsOddFilesIntact)
                           {"5 MB section", true, "[Rename]\r\n" + lines + "[Other]\r\nk=v\r\n",
                            "[Rename]\r\n" + lines + "%L[Other]\r\nk=v\r\n"},
                           {"5 MB without line breaks", true, flat, flat + "\r\n[Rename]\r\n%L"},
+                      });
+}
+
+TEST_F(WininitStoreTest, WriterTakesTheHeaderOnlyAtTheStartOfALine)
+{
+    std::string source = MakeFile("Long Old File.txt");
+    ExpectWriterCases(m_strIni, source,
+                      {
+                          {"header in a comment of another section", true,
+                           "[Other]\r\n; entries go to [Rename]\r\nx=1\r\n",
+                           "[Other]\r\n; entries go to [Rename]\r\nx=1\r\n[Rename]\r\n%L"},
+                          {"header in a value", true, "[Other]\r\nsee=[Rename]\r\n[Rename]\r\nNUL=C:\\A\r\n[Last]\r\n",
+                           "[Other]\r\nsee=[Rename]\r\n[Rename]\r\nNUL=C:\\A\r\n%L[Last]\r\n"},
+                          {"header after a zero byte in another section", true,
+                           "[Other]\r\nx=\0y\r\n[Rename]\r\nNUL=C:\\A\r\n[Last]\r\nz=1\r\n"s,
+                           "[Other]\r\nx=\0y\r\n[Rename]\r\nNUL=C:\\A\r\n%L[Last]\r\nz=1\r\n"s},
+                          {"header in capitals after a mixed-case comment", true,
+                           "; [rename]\r\n[RENAME]\r\nNUL=C:\\A\r\n[Other]\r\n",
+                           "; [rename]\r\n[RENAME]\r\nNUL=C:\\A\r\n%L[Other]\r\n"},
+                          {"zero byte inside the header", true, "[Ren\0ame]\r\n[Other]\r\n"s,
+                           "[Ren\0ame]\r\n[Other]\r\n[Rename]\r\n%L"s},
                       });
 }
 
@@ -374,6 +397,42 @@ TEST_F(WininitStoreTest, ScheduleFallsBackToWininitOnlyWhenTheSystemLacksTheCall
                                           Short(source) + "\r\n");
     for (const std::string& s : ts::ReadPendingPairs())
         EXPECT_EQ(s.find(m_folder.Path()), std::string::npos) << s;
+}
+
+TEST_F(WininitStoreTest, ProcessListKeepsALineOnWhatAnEarlierLineCreates)
+{
+    // Wine never answers ERROR_CALL_NOT_IMPLEMENTED, so a registration reaches WININIT.INI only through the seam.
+    SetMoveFileExForTest(FailingMoveFileEx);
+    g_dwMoveFileExError = ERROR_CALL_NOT_IMPLEMENTED;
+    for (bool bHeld : {false, true})
+    {
+        SCOPED_TRACE(bHeld ? "first source held" : "all free");
+        std::string a = MakeFile("first.txt"), b = m_folder / "second.txt", c = m_folder / "third.txt";
+        std::string ini = "[Rename]\r\n" + b + "=" + Short(a) + "\r\n" + c + "=" + b + "\r\n";
+        ts::WriteFile(m_strIni, ini);
+        std::unique_ptr<ts::HeldFile> held;
+        if (bHeld)
+        {
+            held = std::make_unique<ts::HeldFile>(a);
+            ASSERT_TRUE(held->IsHeld());
+        }
+
+        EXPECT_EQ(RunPendingList(FALSE), bHeld ? statusDelayed : statusMoved);
+        EXPECT_EQ(ts::ReadFile(m_strBak), ini);
+        held.reset();
+        if (bHeld)
+        {
+            EXPECT_EQ(ts::ReadFile(m_strIni), ini) << "both lines again, in their order";
+            EXPECT_FALSE(ts::Exists(c));
+        }
+        else
+        {
+            EXPECT_FALSE(ts::Exists(m_strIni));
+            EXPECT_EQ(ts::ReadFile(c), "first.txt");
+        }
+        DeleteFileA(a.c_str());
+        DeleteFileA(c.c_str());
+    }
 }
 
 // The tests run on the 9x line, in a second run of the program; the marker stops a second round. The key

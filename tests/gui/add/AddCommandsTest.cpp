@@ -12,6 +12,21 @@ namespace
 {
 const UINT kTargetFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE | BIF_NEWDIALOGSTYLE;
 
+// Wine removes no link that leads to a folder with files, so the tests remove theirs from the Linux side.
+std::string UnixPath(const std::string& path)
+{
+    typedef char*(CDECL * PFN_UNIX_NAME)(LPCWSTR);
+    auto pfnUnixName = reinterpret_cast<PFN_UNIX_NAME>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    wchar_t wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+    char* pszUnix = pfnUnixName ? pfnUnixName(wide) : nullptr;
+    std::string unix = pszUnix ? pszUnix : "";
+    if (pszUnix != nullptr)
+        HeapFree(GetProcessHeap(), 0, pszUnix);
+    return unix;
+}
+
 class AddCommandsTest : public AddTest
 {
 protected:
@@ -322,6 +337,74 @@ TEST_F(AddCommandsTest, FolderDeleteListsEverythingBelowBeforeTheFolderItself)
     EXPECT_EQ(calls[0].nFlags, static_cast<UINT>(BIF_RETURNONLYFSDIRS));
     EXPECT_EQ(calls[0].pfnCallback, nullptr);
     EXPECT_EQ(calls[0].hOwner, m_hDlg);
+}
+
+TEST_F(AddCommandsTest, FolderDeleteOfALinkListsTheLinkAloneAndApplyLeavesWhatIsBehindIt)
+{
+    ts::MakeFolder(m_folder / "behind");
+    ts::MakeFolder(m_folder / "behind\\sub");
+    ts::WriteFile(m_folder / "behind\\x.txt", "x");
+    ts::WriteFile(m_folder / "behind\\sub\\y.txt", "y");
+    std::string link = m_folder / "link";
+    ASSERT_TRUE(ts::MakeSymbolicLink(m_folder / "behind", link));
+    m_choosers->Folder(link);
+    Command(ID_ADD_FOLDER_DELETE);
+    ExpectIdle();
+    std::vector<EntryInfo> expected = {{link, "", actionDelete}};
+    EXPECT_EQ(Entries(), expected);
+
+    // Wine opens a link only as the folder behind it, so the link's removal is refused rather than done.
+    gui::Click(Control(IDOK));
+    ExpectMessage("0 文件已成功被处理且 1 失败。", IDI_ERROR);
+    ExpectIdle();
+    EXPECT_EQ(ts::ReadFile(m_folder / "behind\\x.txt"), "x");
+    EXPECT_EQ(ts::ReadFile(m_folder / "behind\\sub\\y.txt"), "y");
+    EXPECT_TRUE(ts::Exists(link));
+    EXPECT_TRUE(ts::ReadPendingPairs().empty());
+    ts::RunAndWait("Z:\\bin\\rm -f " + ts::Quote(UnixPath(link)), 5000);
+}
+
+TEST_F(AddCommandsTest, ADroppedLinkIsMovedAsItselfOrNotAtAll)
+{
+    SetUpFolders();
+    ts::MakeFolder(Src("behind"));
+    ts::WriteFile(Src("behind\\x.txt"), "x");
+    std::string link = Src("link");
+    ASSERT_TRUE(ts::MakeSymbolicLink(Src("behind"), link));
+    m_choosers->Folder(m_folder / "dst");
+    Drop({link});
+    ExpectIdle();
+    ExpectDropReleased();
+    std::vector<EntryInfo> expected = {{link, Dst("link"), actionMove}};
+    EXPECT_EQ(Entries(), expected);
+
+    // Moving "the link" under Wine would move the folder behind it; the move is refused.
+    gui::Click(Control(IDOK));
+    ExpectMessage("0 文件已成功被处理且 1 失败。", IDI_ERROR);
+    ExpectIdle();
+    EXPECT_EQ(ts::ReadFile(Src("behind\\x.txt")), "x");
+    EXPECT_FALSE(ts::Exists(Dst("link")));
+    EXPECT_TRUE(ts::Exists(link));
+    ts::RunAndWait("Z:\\bin\\rm -f " + ts::Quote(UnixPath(link)), 5000);
+}
+
+TEST_F(AddCommandsTest, RenameWhoseProposalDoesNotFitIsRefusedWithMessage5)
+{
+    std::string deep = m_folder.Path();
+    while (deep.size() + 1 + strlen("f.txt") < MAX_PATH - 3)
+    {
+        deep += "\\" + std::string(std::min<size_t>(40, MAX_PATH - 10 - deep.size()), 'd');
+        ts::MakeFolder(deep);
+    }
+    ts::WriteFile(deep + "\\f.txt", "f");
+    ASSERT_EQ(ts::ReadFile(deep + "\\f.txt"), "f");
+    ASSERT_GE(deep.size() + 1 + Text("复制 f.txt").size(), static_cast<size_t>(MAX_PATH));
+
+    m_choosers->Files(deep, {"f.txt"});
+    Command(ID_ADD_RENAME);
+    ExpectMessage(kInvalidPath, IDI_ERROR);
+    ExpectIdle();
+    EXPECT_TRUE(Entries().empty()) << "no name is proposed in the current folder";
 }
 
 TEST_F(AddCommandsTest, FolderMoveTakesTheChosenTargetFolderItselfOnTheSameDriveOnly)

@@ -3,6 +3,7 @@
 #include "framework/FileDialog.h"
 #include "resource.h"
 #include "ui/FolderBrowser.h"
+#include "tests/support/TestThread.h"
 
 #include <cstring>
 #include <deque>
@@ -46,7 +47,7 @@ struct FolderAnswer
     std::string path;
 };
 
-std::mutex g_mutex;
+ts::Mutex g_mutex;
 std::deque<FileAnswer> g_fileAnswers;
 std::deque<FolderAnswer> g_folderAnswers;
 std::vector<OpenCall> g_openCalls;
@@ -69,7 +70,7 @@ BOOL WINAPI FakeGetOpenFileName(OPENFILENAMEA* pOfn)
 
     FileAnswer answer;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<ts::Mutex> lock(g_mutex);
         g_openCalls.push_back(call);
         if (!g_fileAnswers.empty())
         {
@@ -97,7 +98,7 @@ LPITEMIDLIST WINAPI FakeBrowseForFolder(BROWSEINFOA* pInfo)
 
     FolderAnswer answer;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<ts::Mutex> lock(g_mutex);
         g_browseCalls.push_back(call);
         if (!g_folderAnswers.empty())
         {
@@ -183,7 +184,7 @@ Choosers::~Choosers()
 
 void Choosers::Clear()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<ts::Mutex> lock(g_mutex);
     g_fileAnswers.clear();
     g_folderAnswers.clear();
     g_openCalls.clear();
@@ -207,7 +208,7 @@ void Choosers::Files(const std::string& folder, const std::vector<std::string>& 
 
 void Choosers::FileBuffer(const std::string& buffer)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<ts::Mutex> lock(g_mutex);
     FileAnswer answer;
     answer.bOk = true;
     answer.buffer = buffer;
@@ -216,13 +217,13 @@ void Choosers::FileBuffer(const std::string& buffer)
 
 void Choosers::CancelFiles()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<ts::Mutex> lock(g_mutex);
     g_fileAnswers.push_back(FileAnswer());
 }
 
 void Choosers::Folder(const std::string& path)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<ts::Mutex> lock(g_mutex);
     FolderAnswer answer;
     answer.kind = FolderAnswer::chosen;
     answer.path = path;
@@ -231,7 +232,7 @@ void Choosers::Folder(const std::string& path)
 
 void Choosers::CancelBrowser()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<ts::Mutex> lock(g_mutex);
     FolderAnswer answer;
     answer.kind = FolderAnswer::cancel;
     g_folderAnswers.push_back(answer);
@@ -239,19 +240,19 @@ void Choosers::CancelBrowser()
 
 void Choosers::FolderWithoutPath()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<ts::Mutex> lock(g_mutex);
     g_folderAnswers.push_back(FolderAnswer());
 }
 
 std::vector<OpenCall> Choosers::OpenCalls() const
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<ts::Mutex> lock(g_mutex);
     return g_openCalls;
 }
 
 std::vector<BrowseCall> Choosers::BrowseCalls() const
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<ts::Mutex> lock(g_mutex);
     return g_browseCalls;
 }
 

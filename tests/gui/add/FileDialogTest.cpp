@@ -5,11 +5,11 @@
 #include "resource.h"
 #include "ui/AddFileDialog.h"
 #include "ui/MainDlg.h"
+#include "tests/support/TestThread.h"
 
 #include <mbctype.h>
 
 #include <atomic>
-#include <thread>
 
 using namespace addtest;
 using guitest::Text;
@@ -103,7 +103,7 @@ TEST(BrowseCallback, OnlyAFailedValidationIsAnsweredWithMessage5AndKeepsTheBrows
         std::atomic<bool> bReturned{false};
         int nResult = -1;
         char szTyped[] = "no such folder";
-        std::thread caller([&] {
+        ts::Thread caller([&] {
             dwThreadId = GetCurrentThreadId();
             nResult = CMainDlg::BrowseCallback(nullptr, c.uMsg, reinterpret_cast<LPARAM>(szTyped), 0);
             bReturned = true;

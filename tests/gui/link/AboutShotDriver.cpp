@@ -10,10 +10,11 @@
 
 namespace
 {
+// A visible window of the process that holds a control with this number; the captions differ by language.
 struct Find
 {
     DWORD dwProcessId;
-    const wchar_t* pszCaption;
+    int nControlId;
     HWND hWnd;
 };
 
@@ -22,19 +23,17 @@ BOOL CALLBACK FindProc(HWND hWnd, LPARAM lParam)
     Find* pFind = reinterpret_cast<Find*>(lParam);
     DWORD dwProcessId = 0;
     GetWindowThreadProcessId(hWnd, &dwProcessId);
-    wchar_t szCaption[64] = L"";
-    GetWindowTextW(hWnd, szCaption, 64);
-    if (dwProcessId != pFind->dwProcessId || !IsWindowVisible(hWnd) || lstrcmpW(szCaption, pFind->pszCaption) != 0)
+    if (dwProcessId != pFind->dwProcessId || !IsWindowVisible(hWnd) || GetDlgItem(hWnd, pFind->nControlId) == nullptr)
         return TRUE;
     pFind->hWnd = hWnd;
     return FALSE;
 }
 
-HWND WaitForWindow(DWORD dwProcessId, const wchar_t* pszCaption)
+HWND WaitForWindow(DWORD dwProcessId, int nControlId)
 {
     for (int i = 0; i < 1500; ++i)
     {
-        Find find = {dwProcessId, pszCaption, nullptr};
+        Find find = {dwProcessId, nControlId, nullptr};
         EnumWindows(FindProc, reinterpret_cast<LPARAM>(&find));
         if (find.hWnd != nullptr)
             return find.hWnd;
@@ -57,13 +56,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     CloseHandle(pi.hThread);
 
     int nResult = 4;
-    HWND hMain = WaitForWindow(pi.dwProcessId, L"Trivalen");
+    HWND hMain = WaitForWindow(pi.dwProcessId, IDC_FILELIST);
     if (hMain != nullptr)
     {
         PostMessageA(hMain, WM_COMMAND, MAKEWPARAM(IDC_ABOUT, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(hMain, IDC_ABOUT)));
-        // "关于 Trivalen..."
-        HWND hAbout = WaitForWindow(pi.dwProcessId, L"\x5173\x4E8E Trivalen...");
+        HWND hAbout = WaitForWindow(pi.dwProcessId, IDC_VERSION);
         if (hAbout != nullptr)
         {
             RedrawWindow(hAbout, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);

@@ -4,12 +4,12 @@
 // test process, dialogs of other processes found by caption, and text measured as the program measures it.
 #include "framework/Dialog.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestThread.h"
 
 #include <commctrl.h>
 
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace linktest
 {
@@ -27,7 +27,7 @@ public:
     {
         m_hReady = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         m_hSynced = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        m_thread = std::thread([this] {
+        m_thread = ts::Thread([this] {
             CHosted dlg(this);
             dlg.DoModal();
             m_hWnd = nullptr;
@@ -111,7 +111,7 @@ private:
     HANDLE m_hSynced = nullptr;
     HWND m_hWnd = nullptr;
     TDialog* m_pDialog = nullptr;
-    std::thread m_thread;
+    ts::Thread m_thread;
 };
 
 struct FindDialogData

@@ -250,7 +250,7 @@ TEST(ShowOpenError, WarnsUnderTheProgramsTitle)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.nCode);
-        std::thread shower([&] { CLinkStatic::ShowOpenError(c.nCode); });
+        ts::Thread shower([&] { CLinkStatic::ShowOpenError(c.nCode); });
         HWND hBox = ts::FindMessageBox(GetCurrentProcessId());
         EXPECT_NE(hBox, nullptr);
         if (hBox != nullptr)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Renders trivalen.exe's About box inside a Wine virtual desktop into docs/screenshots/about.png:
-# usage about_shot.sh <build folder>
+# Renders trivalen.exe's About box inside a Wine virtual desktop into docs/screenshots/about.png, or
+# about-en.png under a locale of another code page than 936: usage about_shot.sh <build folder>
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 root=$(realpath "$here/../../..")
@@ -8,6 +8,9 @@ build=${1:-build}
 . "$root/tools/wine-env.sh"
 export WINEPREFIX="$build/shots-prefix"
 "$root/tools/prefix.sh" "$WINEPREFIX"
+use_caller_locale
+out="$root/docs/screenshots/about-en.png"
+chinese_locale && out="$root/docs/screenshots/about.png"
 
 xvfb_pid=
 cleanup() {
@@ -31,7 +34,7 @@ done
 # The box paints itself after it has reported where it stands.
 sleep 1.5
 read -r x y w h <"$rect_unix"
-import -window root -crop "${w}x${h}+${x}+${y}" +repage "$root/docs/screenshots/about.png"
+import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out"
 stop_wineserver
 wait "$desktop" 2>/dev/null || true
-echo "wrote $root/docs/screenshots/about.png"
+echo "wrote $out"

@@ -31,7 +31,7 @@ public:
 
     bool IsReady() const { return m_dwId != 0; }
     DWORD Id() const { return m_dwId; }
-    // As the helper itself reported them: "%lu" and "0x%08X".
+    // As the helper itself reported them: "%lu" and "0x%08I64X".
     const std::string& IdText() const { return m_idText; }
     const std::string& Base() const { return m_base; }
     const std::string& ExeName() const { return m_exeName; }

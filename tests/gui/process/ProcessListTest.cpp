@@ -27,7 +27,8 @@ std::string SwapAsciiCase(const std::string& path)
     return swapped;
 }
 
-// Where the notice goes: the list's window rectangle in its client coordinates, from 10 pixels below the header.
+// Where the notice goes: the list's window rectangle in its client coordinates, from 10 pixels below the header,
+// or below the last row when there are rows.
 RECT NoticeRect(HWND hList)
 {
     RECT rect;
@@ -36,8 +37,42 @@ RECT NoticeRect(HWND hList)
     RECT rcHeader = {};
     HWND hHeader = reinterpret_cast<HWND>(SendMessageA(hList, LVM_GETHEADER, 0, 0));
     EXPECT_TRUE(hHeader != nullptr && SendMessageA(hHeader, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&rcHeader)));
-    rect.top += rcHeader.bottom + 10;
+    rect.top += rcHeader.bottom;
+    int nCount = gui::ItemCount(hList);
+    RECT rcLast = {};
+    rcLast.left = LVIR_BOUNDS;
+    if (nCount > 0 && SendMessageA(hList, LVM_GETITEMRECT, nCount - 1, reinterpret_cast<LPARAM>(&rcLast)))
+        rect.top = rcLast.bottom;
+    rect.top += 10;
     return rect;
+}
+
+bool RunsUnderWow64()
+{
+    typedef BOOL(WINAPI * PFN_IS_WOW64_PROCESS)(HANDLE, PBOOL);
+    auto pfn = reinterpret_cast<PFN_IS_WOW64_PROCESS>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
+    BOOL bWow64 = FALSE;
+    return pfn != nullptr && pfn(GetCurrentProcess(), &bWow64) && bWow64;
+}
+
+// What a 32-bit program on 64-bit Windows adds below the rows.
+std::string HiddenNotice()
+{
+    return Text("此 32 位程序看不到 64 位进程，请使用 trivalen64.exe。");
+}
+
+// The empty list's notice when a process has the file loaded is not found.
+std::string NoProcessNotice()
+{
+    std::string text = Text("没有发现进程。");
+    return RunsUnderWow64() ? text + "\n" + HiddenNotice() : text;
+}
+
+// A helper of the other width, from the test folder of the other build, as Loader takes it.
+std::string OtherWidth(const std::string& name)
+{
+    return std::string(sizeof(void*) == 8 ? "..\\bin\\" : "..\\bin64\\") + name;
 }
 
 // The list's client area as it must look from the notice's top down: the text, centred and word-wrapped, in the
@@ -151,7 +186,7 @@ TEST_F(ProcessDlgTest, OneRowPerProcessThatLoadedThePathInTheSystemsOrderAlsoInO
 
 TEST_F(ProcessDlgTest, EmptyListPaintsNoProcessFoundOrTheMissingLibraryBelowItsHeader)
 {
-    const std::string noProcess = Text("没有发现进程。");
+    const std::string noProcess = NoProcessNotice();
     const std::string noLibrary = Text("必须的 psapi.dll 库丢失。");
     ts::TempFolder folder;
     std::string unused = proctest::CopyModule(folder, "unused.dll");
@@ -270,5 +305,42 @@ TEST_F(ProcessDlgTest, EndProcessIsEnabledOnlyWithASelectionAndHandsItsFocusToTh
     EXPECT_FALSE(gui::IsEnabled(hEnd));
     EXPECT_EQ(deselectWithFocusOn(hRefresh), hRefresh);
     EXPECT_FALSE(gui::IsEnabled(hEnd));
+    Close();
+}
+
+TEST_F(ProcessDlgTest, TheSixtyFourBitProgramListsProcessesOfBothWidthsAndTheOtherSaysWhatItCannotSee)
+{
+    ts::TempFolder folder;
+    std::string own = proctest::CopyModule(folder, "own width.dll");
+    std::string other = folder / "other width.dll";
+    ASSERT_TRUE(CopyFileA(ts::HelperPath(OtherWidth("proc_module.dll")).c_str(), other.c_str(), FALSE));
+    Loader ownLoader("proc_nowindow.exe", own);
+    Loader otherLoader(OtherWidth("proc_window.exe"), other);
+    ASSERT_TRUE(ownLoader.IsReady() && otherLoader.IsReady());
+    Row otherRow = proctest::RowOf(otherLoader);
+    otherRow.name = "proc_window.exe";
+    const bool b64 = sizeof(void*) == 8;
+    ASSERT_EQ(RunsUnderWow64(), !b64) << "the prefix is not a 64-bit one";
+
+    Open(own);
+    EXPECT_EQ(proctest::ReadRows(m_hList), std::vector<Row>{proctest::RowOf(ownLoader)});
+    if (b64)
+        EXPECT_EQ(DifferentPixels(gui::CaptureClient(m_hList), RenderNotice(m_hList, ""), NoticeRect(m_hList).top), 0)
+            << "something is painted below the row";
+    else
+        ExpectNotice(m_hList, HiddenNotice(), NoProcessNotice());
+    Close();
+
+    Open(other);
+    if (b64)
+    {
+        EXPECT_EQ(proctest::ReadRows(m_hList), std::vector<Row>{otherRow}) << "the 32-bit process is missing";
+    }
+    else
+    {
+        EXPECT_EQ(gui::ItemCount(m_hList), 0);
+        ExpectNotice(m_hList, NoProcessNotice(), HiddenNotice());
+    }
+    ExpectNoMessageBox();
     Close();
 }

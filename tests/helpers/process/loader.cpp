@@ -4,7 +4,7 @@
 //   proc_stubborn a hidden top-level window that ignores WM_CLOSE
 // Usage: <exe> <dll> <ready marker> [lifetime in seconds, default 120]
 // The marker appears once the DLL is loaded (and the window exists) and holds "<process id> <base>", the base
-// address of the executable as "0x%08X"; it is written under another name first, so that it is whole once seen.
+// address of the executable as the list shows it, "0x%08I64X"; it is written under another name first, so that it is whole once seen.
 // Every variant ends by itself when its lifetime is over.
 #include <windows.h>
 
@@ -39,8 +39,8 @@ LRESULT CALLBACK LoaderWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
 bool WriteMarker(const char* pszMarker)
 {
     char szText[64];
-    snprintf(szText, sizeof(szText), "%lu 0x%08X", GetCurrentProcessId(),
-             static_cast<unsigned>(reinterpret_cast<UINT_PTR>(GetModuleHandleA(nullptr))));
+    snprintf(szText, sizeof(szText), "%lu 0x%08llX", GetCurrentProcessId(),
+             static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(GetModuleHandleA(nullptr))));
     std::string partial = std::string(pszMarker) + ".partial";
     HANDLE hFile = CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
