@@ -9,8 +9,8 @@
 
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 const char kSessionManagerKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
@@ -229,18 +229,23 @@ const char* SkipPathPrefix(const char* pszPath)
     return pszPath;
 }
 
-// Orders paths as IsSamePath compares them, so that a long list finds an earlier target at once.
-struct CPathLess
-{
-    bool operator()(const std::string& a, const std::string& b) const
-    {
-        return CompareNoCaseMultiByte(a.c_str(), b.c_str()) < 0;
-    }
-};
 } // namespace
 
-CPendingListLock::CPendingListLock() : m_hMutex(nullptr), m_bOwned(FALSE)
+namespace
 {
+// The thread that holds the mutex through an outer lock, 0 when none does; written only by that thread.
+volatile LONG g_nLockOwner = 0;
+} // namespace
+
+CPendingListLock::CPendingListLock() : m_hMutex(nullptr), m_bOwned(FALSE), m_bNested(FALSE)
+{
+    // The system grants a mutex at once to the thread that holds it; asking it again costs four calls to the server
+    // for every operation that a long run registers.
+    if (static_cast<DWORD>(InterlockedCompareExchange(&g_nLockOwner, 0, 0)) == GetCurrentThreadId())
+    {
+        m_bOwned = m_bNested = TRUE;
+        return;
+    }
     // Global on the NT line, so that runs in other sessions wait as well; Windows 9x/Me knows no such prefix.
     if (IsWindowsNT())
         m_hMutex = CreateMutexA(nullptr, FALSE, (std::string("Global\\") + kPendingListMutex).c_str());
@@ -251,12 +256,19 @@ CPendingListLock::CPendingListLock() : m_hMutex(nullptr), m_bOwned(FALSE)
     DWORD dwWait = WaitForSingleObject(m_hMutex, INFINITE);
     // A holder that ended without letting go leaves the mutex abandoned, and it is ours now.
     m_bOwned = dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED;
+    if (m_bOwned)
+        InterlockedExchange(&g_nLockOwner, static_cast<LONG>(GetCurrentThreadId()));
 }
 
 CPendingListLock::~CPendingListLock()
 {
+    if (m_bNested)
+        return;
     if (m_bOwned)
+    {
+        InterlockedExchange(&g_nLockOwner, 0);
         ReleaseMutex(m_hMutex);
+    }
     if (m_hMutex != nullptr)
         CloseHandle(m_hMutex);
 }
@@ -290,7 +302,7 @@ void ReadPendingRegistry(CEntryArray& entries)
         return;
 
     // Targets of the pairs so far: a pair whose source one of them creates at the restart is kept.
-    std::set<std::string, CPathLess> targets;
+    std::unordered_set<std::string> targets;
     for (const CRawPair& pair : SplitPairs(value))
     {
         std::string source, target;
@@ -299,9 +311,9 @@ void ReadPendingRegistry(CEntryArray& entries)
         const char* pszSource = SkipPathPrefix(source.c_str());
         const char* pszTarget = SkipPathPrefix(target.c_str());
         DWORD dwAttributes = bSource && bTarget ? GetRealFileAttributes(pszSource) : INVALID_FILE_ATTRIBUTES;
-        bool bLoad = bSource && bTarget && (dwAttributes != INVALID_FILE_ATTRIBUTES || targets.count(pszSource) > 0);
+        bool bLoad = bSource && bTarget && (dwAttributes != INVALID_FILE_ATTRIBUTES || targets.count(FoldCaseMultiByte(pszSource)) > 0);
         if (bTarget && *pszTarget != '\0')
-            targets.insert(pszTarget);
+            targets.insert(FoldCaseMultiByte(pszTarget));
         if (!bSource || !bTarget)
             continue;
         std::string bytes = RawBytes(value, pair);

@@ -17,6 +17,7 @@ public:
 private:
     HANDLE m_hMutex;
     BOOL m_bOwned;
+    BOOL m_bNested;  // taken by a thread that already held it: nothing to give back
 };
 
 extern const char kPendingListMutex[];
