@@ -66,6 +66,11 @@ int CMainApp::ExitInstance()
     return m_nExitCode;
 }
 
+void CMainApp::ReportDialogFailure(DWORD dwError)
+{
+    ShowMessage(IDS_DIALOG_FAILED, MB_ICONERROR, GetSystemErrorText(dwError).c_str());
+}
+
 void CMainApp::ReportException(BOOL bOutOfMemory)
 {
     // A window-less run shows no message but the one for lack of memory.

@@ -12,6 +12,7 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
     void ReportException(BOOL bOutOfMemory) override;
+    void ReportDialogFailure(DWORD dwError) override;
 
     int m_nExitCode;
 

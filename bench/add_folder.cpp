@@ -7,6 +7,7 @@
 #include "engine/BatchRun.h"
 #include "framework/App.h"
 #include "resource.h"
+#include "tests/support/SystemCallOverride.h"
 #include "ui/FolderBrowser.h"
 #include "ui/MainDlg.h"
 
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
     }
     g_folder = argv[1];
     g_nRows = atoi(argv[2]);
-    g_pfnBrowseForFolder = AnswerBrowser;
+    ts::SystemCallOverride browser(&CSystemCalls::pfnBrowseForFolder, AnswerBrowser);
     OleInitialize(nullptr);
     g_pidlFolder = ILCreateFromPathA(g_folder.c_str());
     char szPath[MAX_PATH];

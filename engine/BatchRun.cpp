@@ -3,6 +3,7 @@
 #include "engine/PendingRegistry.h"
 #include "engine/Platform.h"
 #include "engine/Wow64.h"
+#include "framework/Handle.h"
 
 #include <shlwapi.h>
 
@@ -10,31 +11,17 @@
 
 namespace
 {
-HANDLE FindFirstFileRedirectionOff(const char* pszPattern, WIN32_FIND_DATAA* pData)
+BOOL FindFirstFileRedirectionOff(CFindFile& find, const char* pszPattern, WIN32_FIND_DATAA* pData)
 {
     // The handle lists the folder it opened; the later FindNextFileA calls need no redirection turned off.
     CWow64RedirectionOff redirectionOff;
-    return FindFirstFileA(pszPattern, pData);
+    return find.FindFirst(pszPattern, pData);
 }
 
 bool IsDotName(const char* pszName)
 {
     return strcmp(pszName, ".") == 0 || strcmp(pszName, "..") == 0;
 }
-
-class CFindHandle
-{
-public:
-    explicit CFindHandle(HANDLE hFind) : m_hFind(hFind) {}
-    ~CFindHandle()
-    {
-        if (m_hFind != INVALID_HANDLE_VALUE)
-            FindClose(m_hFind);
-    }
-    CFindHandle(const CFindHandle&) = delete;
-    CFindHandle& operator=(const CFindHandle&) = delete;
-    HANDLE m_hFind;
-};
 } // namespace
 
 BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
@@ -46,8 +33,8 @@ BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
     strcat(szPattern, "\\*.*");
 
     WIN32_FIND_DATAA data;
-    CFindHandle find(FindFirstFileRedirectionOff(szPattern, &data));
-    if (find.m_hFind == INVALID_HANDLE_VALUE)
+    CFindFile find;
+    if (!FindFirstFileRedirectionOff(find, szPattern, &data))
         return FALSE;
     do
     {
@@ -64,7 +51,7 @@ BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
             return FALSE;
         if (!AppendNewEntry(entries, szItem, nullptr, data.dwFileAttributes))
             return FALSE;
-    } while (FindNextFileA(find.m_hFind, &data));
+    } while (find.FindNext(&data));
     return TRUE;
 }
 

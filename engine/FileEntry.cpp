@@ -5,6 +5,7 @@
 #include "engine/Platform.h"
 #include "engine/Protection.h"
 #include "engine/Wow64.h"
+#include "framework/Handle.h"
 #include "framework/Strings.h"
 #include "resource.h"
 
@@ -33,11 +34,8 @@ DWORD ProbeTarget(const char* pszTarget)
     BOOL bNT = IsWindowsNT();
     DWORD dwAccess = GENERIC_WRITE | (bNT ? DELETE : 0);
     DWORD dwShare = FILE_SHARE_READ | FILE_SHARE_WRITE | (bNT ? FILE_SHARE_DELETE : 0);
-    HANDLE hFile = CreateFileA(pszTarget, dwAccess, dwShare, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return GetLastError();
-    CloseHandle(hFile);
-    return 0;
+    CHandle file(CreateFileA(pszTarget, dwAccess, dwShare, nullptr, OPEN_EXISTING, 0, nullptr));
+    return file.IsValid() ? 0 : GetLastError();
 }
 
 // A new, empty file beside the target, on the target's volume.

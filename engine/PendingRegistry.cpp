@@ -2,7 +2,9 @@
 
 #include "engine/Platform.h"
 #include "engine/WininitStore.h"
+#include "framework/Handle.h"
 #include "framework/Strings.h"
+#include "framework/SystemCalls.h"
 #include "engine/Wow64.h"
 
 #include <new>
@@ -22,8 +24,6 @@ namespace
 {
 const wchar_t kPendingValueW[] = L"PendingFileRenameOperations";
 const wchar_t kPendingBackupValueW[] = L"PendingFileRenameOperations.Backup";
-
-PFN_MOVE_FILE_EX g_pfnMoveFileEx = MoveFileExA;
 
 // The wide registry calls that keep a value's bytes. Looked up at run time: they run on the NT line only, and the
 // program must load on Windows 9x/Me whatever its ADVAPI32 exports.
@@ -169,51 +169,37 @@ void OwnRegistered(const char* pszSource, const char* pszTarget, BOOL bReplaceEx
     }
 }
 
-// The Session Manager key, opened for reading and writing as clearing needs; closed on every path.
-class CSessionManagerKey
+// Opens the Session Manager key for reading and writing, as clearing needs.
+BOOL OpenSessionManagerKey(CRegKey& key)
 {
-public:
-    CSessionManagerKey()
-    {
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_READ | KEY_WRITE, &m_hKey) != ERROR_SUCCESS)
-            m_hKey = nullptr;
-    }
-    ~CSessionManagerKey()
-    {
-        if (m_hKey != nullptr)
-            RegCloseKey(m_hKey);
-    }
-    CSessionManagerKey(const CSessionManagerKey&) = delete;
-    CSessionManagerKey& operator=(const CSessionManagerKey&) = delete;
+    return key.Open(HKEY_LOCAL_MACHINE, kSessionManagerKey, KEY_READ | KEY_WRITE) == ERROR_SUCCESS;
+}
 
-    // The pending value's bytes, when it is of a type the system reads as a list of strings.
-    BOOL ReadPending(CRawValue& value) const
+// The pending value's bytes, when it is of a type the system reads as a list of strings.
+BOOL ReadPendingValue(HKEY hKey, CRawValue& value)
+{
+    if (hKey == nullptr)
+        return FALSE;
+    DWORD cbData = 0;
+    if (QueryValueW(hKey, kPendingValueW, &value.dwType, nullptr, &cbData) != ERROR_SUCCESS)
+        return FALSE;
+    if (value.dwType != REG_MULTI_SZ && value.dwType != REG_BINARY)
+        return FALSE;
+    try
     {
-        if (m_hKey == nullptr)
-            return FALSE;
-        DWORD cbData = 0;
-        if (QueryValueW(m_hKey, kPendingValueW, &value.dwType, nullptr, &cbData) != ERROR_SUCCESS)
-            return FALSE;
-        if (value.dwType != REG_MULTI_SZ && value.dwType != REG_BINARY)
-            return FALSE;
-        try
-        {
-            value.data.resize(cbData);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return FALSE;
-        }
-        if (cbData == 0)
-            return TRUE;
-        if (QueryValueW(m_hKey, kPendingValueW, &value.dwType, value.data.data(), &cbData) != ERROR_SUCCESS)
-            return FALSE;
         value.data.resize(cbData);
-        return TRUE;
     }
-
-    HKEY m_hKey = nullptr;
-};
+    catch (const std::bad_alloc&)
+    {
+        return FALSE;
+    }
+    if (cbData == 0)
+        return TRUE;
+    if (QueryValueW(hKey, kPendingValueW, &value.dwType, value.data.data(), &cbData) != ERROR_SUCCESS)
+        return FALSE;
+    value.data.resize(cbData);
+    return TRUE;
+}
 
 // The path from the drive letter on: drops the system's prefix such as \??\ or !\??\.
 // CharNextA stops at the terminator after a lone lead byte, where the CRT's _mbschr steps over it.
@@ -237,7 +223,7 @@ namespace
 volatile LONG g_nLockOwner = 0;
 } // namespace
 
-CPendingListLock::CPendingListLock() : m_hMutex(nullptr), m_bOwned(FALSE), m_bNested(FALSE)
+CPendingListLock::CPendingListLock() : m_bOwned(FALSE), m_bNested(FALSE)
 {
     // The system grants a mutex at once to the thread that holds it; asking it again costs four calls to the server
     // for every operation that a long run registers.
@@ -248,12 +234,12 @@ CPendingListLock::CPendingListLock() : m_hMutex(nullptr), m_bOwned(FALSE), m_bNe
     }
     // Global on the NT line, so that runs in other sessions wait as well; Windows 9x/Me knows no such prefix.
     if (IsWindowsNT())
-        m_hMutex = CreateMutexA(nullptr, FALSE, (std::string("Global\\") + kPendingListMutex).c_str());
-    if (m_hMutex == nullptr)
-        m_hMutex = CreateMutexA(nullptr, FALSE, kPendingListMutex);
-    if (m_hMutex == nullptr)
+        m_mutex.Attach(CreateMutexA(nullptr, FALSE, (std::string("Global\\") + kPendingListMutex).c_str()));
+    if (!m_mutex.IsValid())
+        m_mutex.Attach(CreateMutexA(nullptr, FALSE, kPendingListMutex));
+    if (!m_mutex.IsValid())
         return;
-    DWORD dwWait = WaitForSingleObject(m_hMutex, INFINITE);
+    DWORD dwWait = WaitForSingleObject(m_mutex, INFINITE);
     // A holder that ended without letting go leaves the mutex abandoned, and it is ours now.
     m_bOwned = dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED;
     if (m_bOwned)
@@ -262,15 +248,11 @@ CPendingListLock::CPendingListLock() : m_hMutex(nullptr), m_bOwned(FALSE), m_bNe
 
 CPendingListLock::~CPendingListLock()
 {
-    if (m_bNested)
-        return;
-    if (m_bOwned)
+    if (m_bOwned && !m_bNested)
     {
         InterlockedExchange(&g_nLockOwner, 0);
-        ReleaseMutex(m_hMutex);
+        ReleaseMutex(m_mutex);
     }
-    if (m_hMutex != nullptr)
-        CloseHandle(m_hMutex);
 }
 
 BOOL ScheduleDelayedOperation(const char* pszSource, const char* pszTarget, int nReplaceMark)
@@ -282,7 +264,7 @@ BOOL ScheduleDelayedOperation(const char* pszSource, const char* pszTarget, int 
     DWORD dwFlags = MOVEFILE_DELAY_UNTIL_REBOOT;
     if (bReplaceExisting)
         dwFlags |= MOVEFILE_REPLACE_EXISTING;
-    if (g_pfnMoveFileEx(pszSource, bTarget ? pszTarget : nullptr, dwFlags))
+    if (SystemCalls().pfnMoveFileEx(pszSource, bTarget ? pszTarget : nullptr, dwFlags))
     {
         OwnRegistered(pszSource, bTarget ? pszTarget : nullptr, bReplaceExisting);
         return TRUE;
@@ -296,9 +278,9 @@ void ReadPendingRegistry(CEntryArray& entries)
 {
     CPendingListLock lock;
     g_ownPairs.clear();
-    CSessionManagerKey key;
+    CRegKey key;
     CRawValue value;
-    if (!key.ReadPending(value))
+    if (!OpenSessionManagerKey(key) || !ReadPendingValue(key, value))
         return;
 
     // Targets of the pairs so far: a pair whose source one of them creates at the restart is kept.
@@ -342,9 +324,9 @@ void BackupPendingRegistry()
     CPendingListLock lock;
     std::map<std::string, int> own;
     own.swap(g_ownPairs);
-    CSessionManagerKey key;
+    CRegKey key;
     CRawValue value;
-    if (!key.ReadPending(value))
+    if (!OpenSessionManagerKey(key) || !ReadPendingValue(key, value))
         return;
 
     std::vector<BYTE> rest;
@@ -366,18 +348,18 @@ void BackupPendingRegistry()
 
     // The value is rewritten even when the backup could not be written: the system list is rewritten from the
     // program's list.
-    SetValueW(key.m_hKey, kPendingBackupValueW, value.dwType, value.data.data(), static_cast<DWORD>(value.data.size()));
+    SetValueW(key, kPendingBackupValueW, value.dwType, value.data.data(), static_cast<DWORD>(value.data.size()));
     if (rest.empty())
-        RegDeleteValueA(key.m_hKey, kPendingValue);
+        RegDeleteValueA(key, kPendingValue);
     else
-        SetValueW(key.m_hKey, kPendingValueW, value.dwType, rest.data(), static_cast<DWORD>(rest.size()));
+        SetValueW(key, kPendingValueW, value.dwType, rest.data(), static_cast<DWORD>(rest.size()));
 }
 
 BOOL IsPendingRegistryPath(const char* pszPath, BOOL bSource)
 {
-    CSessionManagerKey key;
+    CRegKey key;
     CRawValue value;
-    if (!key.ReadPending(value))
+    if (!OpenSessionManagerKey(key) || !ReadPendingValue(key, value))
         return FALSE;
     for (const CRawPair& pair : SplitPairs(value))
     {
@@ -413,9 +395,4 @@ BOOL IsPendingPath(const char* pszPath, BOOL bSource)
     if (IsWindowsNT())
         return IsPendingRegistryPath(pszPath, bSource);
     return IsWininitPath(pszPath, bSource);
-}
-
-void SetMoveFileExForTest(PFN_MOVE_FILE_EX pfn)
-{
-    g_pfnMoveFileEx = pfn ? pfn : MoveFileExA;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FileEntry.h"
+#include "framework/Handle.h"
 
 #include <windows.h>
 
@@ -15,7 +16,7 @@ public:
     CPendingListLock& operator=(const CPendingListLock&) = delete;
 
 private:
-    HANDLE m_hMutex;
+    CHandle m_mutex;
     BOOL m_bOwned;
     BOOL m_bNested;  // taken by a thread that already held it: nothing to give back
 };
@@ -44,7 +45,3 @@ BOOL IsPendingPath(const char* pszPath, BOOL bSource);
 extern const char kSessionManagerKey[];
 extern const char kPendingValue[];
 extern const char kPendingBackupValue[];
-
-typedef BOOL(WINAPI* PFN_MOVE_FILE_EX)(LPCSTR pszSource, LPCSTR pszTarget, DWORD dwFlags);
-// Stands in for MoveFileExA; only Windows 9x/Me answers ERROR_CALL_NOT_IMPLEMENTED for real.
-void SetMoveFileExForTest(PFN_MOVE_FILE_EX pfn);

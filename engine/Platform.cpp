@@ -2,6 +2,7 @@
 
 #include "engine/Wow64.h"
 #include "framework/App.h"
+#include "framework/Handle.h"
 #include "framework/Strings.h"
 #include "resource.h"
 
@@ -93,18 +94,14 @@ BOOL HasSameExtension(const char* pszA, const char* pszB)
 
 BOOL GetSpecialFolderPath(HWND hOwner, char* pszPath, int nFolder)
 {
-    IMalloc* pMalloc = nullptr;
-    if (FAILED(SHGetMalloc(&pMalloc)) || pMalloc == nullptr)
+    CItemIdList item;
+    if (!item.HasAllocator())
         return FALSE;
-    BOOL bResult = FALSE;
     LPITEMIDLIST pidl = nullptr;
-    if (SUCCEEDED(SHGetSpecialFolderLocation(hOwner, nFolder, &pidl)) && pidl != nullptr)
-    {
-        bResult = SHGetPathFromIDListA(pidl, pszPath);
-        pMalloc->Free(pidl);
-    }
-    pMalloc->Release();
-    return bResult;
+    if (FAILED(SHGetSpecialFolderLocation(hOwner, nFolder, &pidl)) || pidl == nullptr)
+        return FALSE;
+    item.Attach(pidl);
+    return SHGetPathFromIDListA(item, pszPath);
 }
 
 namespace
@@ -196,19 +193,15 @@ BOOL ExpandToLongPath(std::string& path)
     LPITEMIDLIST pidl = nullptr;
     HRESULT hr = pDesktop->ParseDisplayName(nullptr, nullptr, &wide[0], nullptr, &pidl, nullptr);
     pDesktop->Release();
+    CItemIdList item;
+    item.Attach(pidl);
     if (FAILED(hr) || pidl == nullptr)
         return FALSE;
     char szLong[MAX_PATH] = "";
-    BOOL bResult = SHGetPathFromIDListA(pidl, szLong);
-    if (bResult)
-        path = szLong;
-    IMalloc* pMalloc = nullptr;
-    if (SUCCEEDED(SHGetMalloc(&pMalloc)) && pMalloc != nullptr)
-    {
-        pMalloc->Free(pidl);
-        pMalloc->Release();
-    }
-    return bResult;
+    if (!SHGetPathFromIDListA(item, szLong))
+        return FALSE;
+    path = szLong;
+    return TRUE;
 }
 
 std::string GetCanonicalPath(const char* pszPath)
@@ -247,14 +240,11 @@ BOOL GetFileIdentity(const char* pszPath, DWORD dwFlags, CFileIdentity& identity
     if (!IsWindowsNT() || pszPath == nullptr || *pszPath == '\0')
         return FALSE;
     // No access asked for: a file that another process holds without sharing opens all the same.
-    HANDLE hFile = CreateFileA(pszPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | dwFlags, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return FALSE;
+    CHandle file(CreateFileA(pszPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | dwFlags, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
-    BOOL bResult = GetFileInformationByHandle(hFile, &info);
-    CloseHandle(hFile);
-    if (!bResult || (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0))
+    if (!file.IsValid() || !GetFileInformationByHandle(file, &info) ||
+        (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0))
         return FALSE;
     identity.dwVolume = info.dwVolumeSerialNumber;
     identity.dwIndexHigh = info.nFileIndexHigh;

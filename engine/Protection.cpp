@@ -1,62 +1,47 @@
 #include "engine/Protection.h"
 
 #include "engine/Platform.h"
+#include "framework/Handle.h"
+#include "framework/SystemCalls.h"
 
 #include <string>
 
 namespace
 {
-HMODULE g_hSfc = nullptr;
-PFN_SFC_IS_FILE_PROTECTED g_pfnIsFileProtected = nullptr;
-LONG g_nSfcUsers = 0;
+// Loads sfc.dll from the system folder and finds SfcIsFileProtected.
+void LoadSfcLibrary(CLibrary& library)
+{
+    std::string path = GetSystemFilePath("sfc.dll");
+    if (!path.empty() && library.Load(path.c_str()))
+        SystemCalls().pfnSfcIsFileProtected = library.GetProc<PFN_SFC_IS_FILE_PROTECTED>("SfcIsFileProtected");
+}
+
+void ForgetSfc()
+{
+    SystemCalls().pfnSfcIsFileProtected = nullptr;
+}
+
+CSharedLibrary g_sfc(LoadSfcLibrary, ForgetSfc);
 } // namespace
 
 // Loaded before the application object runs and freed at the very end.
 static CSfcLibraryHolder g_sfcHolder;
 
-BOOL LoadSfcLibrary()
+CSfcLibraryHolder::CSfcLibraryHolder() : m_use(g_sfc)
 {
-    std::string path = GetSystemFilePath("sfc.dll");
-    if (path.empty())
-        return FALSE;
-    g_hSfc = LoadLibraryA(path.c_str());
-    if (g_hSfc == nullptr)
-        return FALSE;
-    g_pfnIsFileProtected =
-        reinterpret_cast<PFN_SFC_IS_FILE_PROTECTED>(reinterpret_cast<void*>(GetProcAddress(g_hSfc, "SfcIsFileProtected")));
-    return g_pfnIsFileProtected != nullptr;
 }
 
-CSfcLibraryHolder::CSfcLibraryHolder()
-{
-    if (g_hSfc == nullptr)
-        LoadSfcLibrary();
-    ++g_nSfcUsers;
-}
-
-CSfcLibraryHolder::~CSfcLibraryHolder()
-{
-    if (--g_nSfcUsers == 0 && g_hSfc != nullptr)
-    {
-        FreeLibrary(g_hSfc);
-        g_hSfc = nullptr;
-        g_pfnIsFileProtected = nullptr;
-    }
-}
+CSfcLibraryHolder::~CSfcLibraryHolder() = default;
 
 BOOL IsProtectedFile(const char* pszPath)
 {
-    if (pszPath == nullptr || *pszPath == '\0' || g_pfnIsFileProtected == nullptr)
+    PFN_SFC_IS_FILE_PROTECTED pfnIsFileProtected = SystemCalls().pfnSfcIsFileProtected;
+    if (pszPath == nullptr || *pszPath == '\0' || pfnIsFileProtected == nullptr)
         return FALSE;
     int nWide = MultiByteToWideChar(CP_ACP, 0, pszPath, -1, nullptr, 0);
     if (nWide <= 0)
         return FALSE;
     std::wstring wide(nWide, L'\0');
     MultiByteToWideChar(CP_ACP, 0, pszPath, -1, &wide[0], nWide);
-    return g_pfnIsFileProtected(nullptr, wide.c_str());
-}
-
-void SetSfcIsFileProtectedForTest(PFN_SFC_IS_FILE_PROTECTED pfn)
-{
-    g_pfnIsFileProtected = pfn;
+    return pfnIsFileProtected(nullptr, wide.c_str());
 }

@@ -1,6 +1,7 @@
 #include "engine/WininitStore.h"
 
 #include "engine/Platform.h"
+#include "framework/Handle.h"
 #include "framework/StdioFile.h"
 
 #include <shlwapi.h>
@@ -87,12 +88,105 @@ DWORD EndLastLine(char* pView, DWORD dwSize)
     return dwSize + kLineEndLength;
 }
 
-// Closes the file and reports failure with the error of the step that failed.
-BOOL Fail(HANDLE hFile, DWORD dwError)
+// The line that the system reads at the restart: "target=source" in short paths, NUL or DIRNUL for a delete.
+std::string MakeRenameLine(const char* pszSource, const char* pszTarget)
 {
-    CloseHandle(hFile);
+    std::string left;
+    if (pszTarget == nullptr || *pszTarget == '\0')
+        left = PathIsDirectoryA(pszSource) ? "DIRNUL" : "NUL";
+    else
+        left = GetShortPath(pszTarget);
+    return left + "=" + GetShortPath(pszSource) + "\r\n";
+}
+
+// WININIT.INI opened for writing and mapped larger than it is: the mapping grows the file by zero bytes, which
+// give room for what is written and an end to every search. The file is cut to the length of its contents when
+// the mapping goes.
+class CMappedIni
+{
+public:
+    CMappedIni() = default;
+    ~CMappedIni() { Close(); }
+    CMappedIni(const CMappedIni&) = delete;
+    CMappedIni& operator=(const CMappedIni&) = delete;
+
+    BOOL Map(const char* pszPath, DWORD nRoom);
+    char* GetData() const { return m_view.GetData(); }
+    // Closes the file, reporting failure with the error of the step that failed.
+    BOOL Fail(DWORD dwError);
+    void Close();
+
+    DWORD m_dwSize = 0;  // the length of the contents
+
+private:
+    CHandle m_file;
+    CFileMapping m_mapping;
+    CMapView m_view;
+};
+
+BOOL CMappedIni::Map(const char* pszPath, DWORD nRoom)
+{
+    m_file.Attach(CreateFileA(pszPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!m_file.IsValid())
+        return FALSE;
+    m_dwSize = GetFileSize(m_file, nullptr);
+    if (m_dwSize == INVALID_FILE_SIZE)
+        return Fail(GetLastError());
+    if (m_dwSize > MAXDWORD - nRoom)
+        return Fail(ERROR_FILE_TOO_LARGE);
+    if (!m_mapping.Create(m_file, PAGE_READWRITE, m_dwSize + nRoom))
+        return Fail(GetLastError());
+    if (!m_view.Map(m_mapping, FILE_MAP_WRITE))
+        return Fail(GetLastError());
+    return TRUE;
+}
+
+BOOL CMappedIni::Fail(DWORD dwError)
+{
+    Close();
     SetLastError(dwError);
     return FALSE;
+}
+
+void CMappedIni::Close()
+{
+    m_view.Close();
+    BOOL bGrown = m_mapping != nullptr;
+    m_mapping.Close();
+    if (bGrown)
+    {
+        SetFilePointer(m_file, static_cast<LONG>(m_dwSize), nullptr, FILE_BEGIN);
+        SetEndOfFile(m_file);
+    }
+    m_file.Close();
+}
+
+// Where the line goes: at the end of the [Rename] section, which gets a header at the end of the file when there
+// is none. A last line without its line break gets one first. pdwSize: the length, grown by what was written.
+DWORD FindInsertionPoint(char* pView, DWORD* pdwSize)
+{
+    DWORD dwSize = *pdwSize;
+    DWORD nHeader = FindRenameHeader(pView, dwSize);
+    DWORD nInsert = nHeader < dwSize ? FindSectionEnd(pView, nHeader + kRenameHeaderLength, dwSize) : dwSize;
+    if (nInsert == dwSize)
+        nInsert = dwSize = EndLastLine(pView, dwSize);
+    if (nHeader >= *pdwSize)
+    {
+        memcpy(pView + dwSize, kRenameHeader, kRenameHeaderLength);
+        nInsert = dwSize += kRenameHeaderLength;
+    }
+    *pdwSize = dwSize;
+    return nInsert;
+}
+
+// Moves what follows the insertion point out of the way and writes the line there; returns the new length.
+DWORD InsertLine(char* pView, DWORD dwSize, DWORD nInsert, const std::string& line)
+{
+    DWORD n = static_cast<DWORD>(line.size());
+    memmove(pView + nInsert + n, pView + nInsert, dwSize - nInsert);
+    memcpy(pView + nInsert, line.data(), n);
+    return dwSize + n;
 }
 } // namespace
 
@@ -111,69 +205,19 @@ std::string GetWindowsFilePath(const char* pszName)
 
 BOOL WriteWininitRename(const char* pszSource, const char* pszTarget)
 {
-    std::string source = GetShortPath(pszSource);
-    std::string left;
-    if (pszTarget == nullptr || *pszTarget == '\0')
-        left = PathIsDirectoryA(pszSource) ? "DIRNUL" : "NUL";
-    else
-        left = GetShortPath(pszTarget);
-    std::string line = left + "=" + source + "\r\n";
-    DWORD n = static_cast<DWORD>(line.size());
-
+    std::string line = MakeRenameLine(pszSource, pszTarget);
     std::string path = GetWindowsFilePath("\\WinInit.Ini");
     if (path.empty())
     {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return FALSE;
     }
-    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
+    CMappedIni ini;
+    if (!ini.Map(path.c_str(), static_cast<DWORD>(line.size()) + kRenameHeaderLength + kLineEndLength))
         return FALSE;
-
-    DWORD dwSize = GetFileSize(hFile, nullptr);
-    if (dwSize == INVALID_FILE_SIZE || dwSize > MAXDWORD - n - kRenameHeaderLength - kLineEndLength)
-        return Fail(hFile, dwSize == INVALID_FILE_SIZE ? GetLastError() : ERROR_FILE_TOO_LARGE);
-
-    // The mapping grows the file by zero bytes: room for the line, a header and a line end, and an end to
-    // every search.
-    HANDLE hMapping = CreateFileMappingA(hFile, nullptr, PAGE_READWRITE, 0,
-                                         dwSize + n + kRenameHeaderLength + kLineEndLength, nullptr);
-    if (hMapping == nullptr)
-        return Fail(hFile, GetLastError());
-    char* pView = static_cast<char*>(MapViewOfFile(hMapping, FILE_MAP_WRITE, 0, 0, 0));
-    if (pView == nullptr)
-    {
-        DWORD dwError = GetLastError();
-        CloseHandle(hMapping);
-        SetFilePointer(hFile, static_cast<LONG>(dwSize), nullptr, FILE_BEGIN);
-        SetEndOfFile(hFile);
-        return Fail(hFile, dwError);
-    }
-
-    DWORD nInsert;
-    DWORD nHeader = FindRenameHeader(pView, dwSize);
-    if (nHeader < dwSize)
-    {
-        nInsert = FindSectionEnd(pView, nHeader + kRenameHeaderLength, dwSize);
-        memmove(pView + nInsert + n, pView + nInsert, dwSize - nInsert);
-        if (nInsert == dwSize)
-            nInsert = dwSize = EndLastLine(pView, dwSize);
-    }
-    else
-    {
-        dwSize = EndLastLine(pView, dwSize);
-        memcpy(pView + dwSize, kRenameHeader, kRenameHeaderLength);
-        dwSize += kRenameHeaderLength;
-        nInsert = dwSize;
-    }
-    memcpy(pView + nInsert, line.data(), n);
-
-    UnmapViewOfFile(pView);
-    CloseHandle(hMapping);
-    SetFilePointer(hFile, static_cast<LONG>(dwSize + n), nullptr, FILE_BEGIN);
-    SetEndOfFile(hFile);
-    CloseHandle(hFile);
+    DWORD nInsert = FindInsertionPoint(ini.GetData(), &ini.m_dwSize);
+    ini.m_dwSize = InsertLine(ini.GetData(), ini.m_dwSize, nInsert, line);
+    ini.Close();
     return TRUE;
 }
 

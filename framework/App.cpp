@@ -1,6 +1,7 @@
 #include "framework/App.h"
 
 #include "framework/CommandLine.h"
+#include "framework/Handle.h"
 #include "framework/Strings.h"
 #include "framework/Window.h"
 
@@ -51,7 +52,7 @@ CWinApp::~CWinApp()
 
 HWND CWinApp::GetMainWindow() const
 {
-    return m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+    return m_pMainWnd ? static_cast<HWND>(*m_pMainWnd) : nullptr;
 }
 
 BOOL CWinApp::InitInstance()
@@ -98,6 +99,10 @@ void CWinApp::ReportException(BOOL)
 {
 }
 
+void CWinApp::ReportDialogFailure(DWORD)
+{
+}
+
 BOOL CWinApp::OleInit()
 {
     if (!m_bOleInitialized)
@@ -129,12 +134,11 @@ UINT CWinApp::GetProfileInt(const char* pszSection, const char* pszEntry, int nD
 {
     if (m_strRegistryKey.empty())
         return nDefault;
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, ProfileKeyPath(pszSection).c_str(), 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
+    CRegKey key;
+    if (key.Open(HKEY_CURRENT_USER, ProfileKeyPath(pszSection).c_str(), KEY_QUERY_VALUE) != ERROR_SUCCESS)
         return nDefault;
     DWORD dwType = 0, dwValue = 0, cbValue = sizeof(dwValue);
-    LONG lResult = RegQueryValueExA(hKey, pszEntry, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbValue);
-    RegCloseKey(hKey);
+    LONG lResult = RegQueryValueExA(key, pszEntry, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbValue);
     if (lResult != ERROR_SUCCESS || dwType != REG_DWORD || cbValue != sizeof(dwValue))
         return nDefault;
     return dwValue;
@@ -144,14 +148,12 @@ BOOL CWinApp::WriteProfileInt(const char* pszSection, const char* pszEntry, int 
 {
     if (m_strRegistryKey.empty())
         return FALSE;
-    HKEY hKey = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, ProfileKeyPath(pszSection).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                        &hKey, nullptr) != ERROR_SUCCESS)
+    CRegKey key;
+    if (key.Create(HKEY_CURRENT_USER, ProfileKeyPath(pszSection).c_str(), KEY_SET_VALUE) != ERROR_SUCCESS)
         return FALSE;
     DWORD dwValue = static_cast<DWORD>(nValue);
-    LONG lResult = RegSetValueExA(hKey, pszEntry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof(dwValue));
-    RegCloseKey(hKey);
-    return lResult == ERROR_SUCCESS;
+    return RegSetValueExA(key, pszEntry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof(dwValue)) ==
+           ERROR_SUCCESS;
 }
 
 CWinApp* AfxGetApp()

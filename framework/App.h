@@ -38,6 +38,8 @@ public:
     // The message loops then end; bOutOfMemory tells lack of memory from the rest.
     virtual void ReportException(BOOL bOutOfMemory);
     BOOL m_bExceptionReported = FALSE;
+    // A modal dialog could not be shown (DoModal returns -1); dwError is the system's error code.
+    virtual void ReportDialogFailure(DWORD dwError);
     // OLE for this thread until Run ends; it makes a hidden window, so only runs that show windows ask for it.
     BOOL OleInit();
 

@@ -29,7 +29,6 @@ bool ReturnsDirectly(UINT uMsg)
     case WM_VKEYTOITEM:
     case WM_CHARTOITEM:
     case WM_QUERYDRAGICON:
-    case WM_INITDIALOG:
         return true;
     default:
         return false;
@@ -39,13 +38,13 @@ bool ReturnsDirectly(UINT uMsg)
 
 void DDX_Control(CDataExchange* pDX, int nId, CSubclassedWindow& control)
 {
-    if (control.m_hWnd == nullptr)
+    if (static_cast<HWND>(control) == nullptr)
         control.SubclassWindow(pDX->m_pDialog->GetDlgItem(nId));
 }
 
 void DDX_Control(CDataExchange* pDX, int nId, CWindow& control)
 {
-    if (control.m_hWnd == nullptr)
+    if (static_cast<HWND>(control) == nullptr)
         control.Attach(pDX->m_pDialog->GetDlgItem(nId));
 }
 
@@ -72,11 +71,7 @@ CDialog::CDialog(UINT nIdTemplate, HWND hParent)
 {
 }
 
-CDialog::~CDialog()
-{
-    if (m_hWnd != nullptr && IsWindow(m_hWnd))
-        DestroyWindow(m_hWnd);
-}
+CDialog::~CDialog() = default;
 
 INT_PTR CDialog::DoModal()
 {
@@ -86,11 +81,15 @@ INT_PTR CDialog::DoModal()
     HINSTANCE hInstance = AfxGetResourceHandle();
     const void* pTemplate = LoadResourceData(hInstance, RT_DIALOG, m_nIdTemplate);
     if (pTemplate == nullptr)
-        return -1;
+        return ReportCreateFailure();
     HWND hWnd = CreateDialogIndirectParamA(hInstance, static_cast<LPCDLGTEMPLATEA>(pTemplate), hOwner, DialogProc,
                                            reinterpret_cast<LPARAM>(this));
     if (hWnd == nullptr)
-        return -1;
+    {
+        // A dialog that went during WM_INITDIALOG has left its handle behind.
+        m_hWnd = nullptr;
+        return ReportCreateFailure();
+    }
 
     BOOL bOwnerEnabled = hOwner != nullptr && ::IsWindowEnabled(hOwner);
     if (bOwnerEnabled)
@@ -127,6 +126,15 @@ INT_PTR CDialog::DoModal()
     return m_nModalResult;
 }
 
+INT_PTR CDialog::ReportCreateFailure()
+{
+    DWORD dwError = GetLastError();
+    if (CWinApp* pApp = AfxGetApp())
+        pApp->ReportDialogFailure(dwError);
+    SetLastError(dwError);
+    return -1;
+}
+
 BOOL CDialog::PreTranslateChain(MSG* pMsg)
 {
     for (HWND h = pMsg->hwnd; h != nullptr && h != m_hWnd; h = GetParent(h))
@@ -148,11 +156,10 @@ void CDialog::EndDialog(int nResult)
     PostMessage(WM_NULL);
 }
 
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate)
+void CDialog::UpdateData(BOOL bSaveAndValidate)
 {
     CDataExchange dx(this, bSaveAndValidate);
     DoDataExchange(&dx);
-    return TRUE;
 }
 
 BOOL CDialog::OnInitDialog()
@@ -163,8 +170,8 @@ BOOL CDialog::OnInitDialog()
 
 void CDialog::OnOK()
 {
-    if (UpdateData(TRUE))
-        EndDialog(IDOK);
+    UpdateData(TRUE);
+    EndDialog(IDOK);
 }
 
 void CDialog::OnCancel()

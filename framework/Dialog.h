@@ -30,16 +30,17 @@ public:
     CDialog(const CDialog&) = delete;
     CDialog& operator=(const CDialog&) = delete;
 
+    // -1 when the dialog could not be created, which the application reports (ReportDialogFailure) before the
+    // caller sees it; also -1 when a quit ended the loop.
     INT_PTR DoModal();
     void EndDialog(int nResult);
-    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+    void UpdateData(BOOL bSaveAndValidate = TRUE);
 
+protected:
     virtual BOOL OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();
     virtual BOOL PreTranslateMessage(MSG* pMsg);
-
-protected:
     virtual void DoDataExchange(CDataExchange* pDX);
     // Commands other than IDOK and IDCANCEL; TRUE when handled.
     virtual BOOL OnCommand(UINT nId, UINT nCode, HWND hControl);
@@ -56,6 +57,7 @@ private:
     static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     INT_PTR HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
     BOOL PreTranslateChain(MSG* pMsg);
+    INT_PTR ReportCreateFailure();
 
     int m_nModalResult;
     BOOL m_bEnded;

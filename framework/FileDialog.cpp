@@ -1,14 +1,12 @@
 #include "framework/FileDialog.h"
 
 #include "framework/App.h"
+#include "framework/SystemCalls.h"
 
 #include <cstring>
 
-CFileDialog::PFN_GET_FILE_NAME CFileDialog::s_pfnGetOpenFileName = GetOpenFileNameA;
-
-CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* pszDefExt, const char* pszFileName, DWORD dwFlags,
-                         const char* pszFilter, HWND hParent)
-    : m_bOpenFileDialog(bOpenFileDialog)
+CFileDialog::CFileDialog(const char* pszDefExt, const char* pszFileName, DWORD dwFlags, const char* pszFilter,
+                         HWND hParent)
 {
     ZeroMemory(&m_ofn, sizeof(m_ofn));
     m_ofn.lStructSize = sizeof(m_ofn);
@@ -46,7 +44,7 @@ INT_PTR CFileDialog::DoModal()
 {
     if (m_ofn.hwndOwner == nullptr && AfxGetApp() != nullptr)
         m_ofn.hwndOwner = AfxGetApp()->GetMainWindow();
-    BOOL bResult = m_bOpenFileDialog ? s_pfnGetOpenFileName(&m_ofn) : GetSaveFileNameA(&m_ofn);
+    BOOL bResult = SystemCalls().pfnGetOpenFileName(&m_ofn);
     m_hWndHook = nullptr;
     return bResult ? IDOK : IDCANCEL;
 }

@@ -6,12 +6,12 @@
 
 #include <string>
 
-// The system's open or save dialog, Explorer style with a hook so that the dialog can set itself up;
+// The system's open dialog, Explorer style with a hook so that the dialog can set itself up;
 // with multiple selection the chosen paths are walked with GetStartPosition and GetNextPathName.
 class CFileDialog
 {
 public:
-    CFileDialog(BOOL bOpenFileDialog, const char* pszDefExt, const char* pszFileName, DWORD dwFlags,
+    CFileDialog(const char* pszDefExt, const char* pszFileName, DWORD dwFlags,
                 const char* pszFilter, HWND hParent = nullptr);
     virtual ~CFileDialog() = default;
     CFileDialog(const CFileDialog&) = delete;
@@ -24,10 +24,6 @@ public:
 
     OPENFILENAMEA m_ofn;
 
-    // The system's dialog, replaced only where a test needs a chooser's answer without the dialog.
-    typedef BOOL(WINAPI* PFN_GET_FILE_NAME)(OPENFILENAMEA* pOfn);
-    static PFN_GET_FILE_NAME s_pfnGetOpenFileName;
-
 protected:
     // The hook's dialog (a child of the system dialog) has just been created.
     virtual BOOL OnInitDialog();
@@ -36,7 +32,6 @@ protected:
 private:
     static UINT_PTR CALLBACK HookProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
-    BOOL m_bOpenFileDialog;
     std::string m_strFilter;
     std::string m_strDefExt;
     char m_szFileName[MAX_PATH];

@@ -24,16 +24,6 @@ int CListCtrl::InsertItem(int nItem, const char* pszText, int nImage, LPARAM lPa
     return static_cast<int>(SendMessage(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
 }
 
-int CListCtrl::InsertItem(int nItem, const char* pszText, int nImage)
-{
-    LVITEMA item = {};
-    item.mask = LVIF_TEXT | LVIF_IMAGE;
-    item.iItem = nItem;
-    item.pszText = const_cast<char*>(pszText);
-    item.iImage = nImage;
-    return static_cast<int>(SendMessage(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-}
-
 BOOL CListCtrl::SetItemText(int nItem, int nSubItem, const char* pszText)
 {
     LVITEMA item = {};

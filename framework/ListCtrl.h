@@ -18,7 +18,6 @@ public:
     }
     int InsertColumn(int nCol, const char* pszHeading, int nFormat, int nWidth, int nSubItem);
     int InsertItem(int nItem, const char* pszText, int nImage, LPARAM lParam);
-    int InsertItem(int nItem, const char* pszText, int nImage);
     BOOL SetItemText(int nItem, int nSubItem, const char* pszText);
     std::string GetItemText(int nItem, int nSubItem) const;
     BOOL SetItemImage(int nItem, int nImage, UINT nState, UINT nStateMask);

@@ -2,38 +2,31 @@
 
 #include <cstring>
 
-CStdioFile::~CStdioFile()
-{
-    Close();
-}
-
 BOOL CStdioFile::Open(const char* pszPath, UINT nOpenFlags)
 {
     Close();
     DWORD dwAccess = (nOpenFlags & modeWrite) ? GENERIC_WRITE : GENERIC_READ;
     DWORD dwShare = (nOpenFlags & shareDenyWrite) ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
     DWORD dwCreation = (nOpenFlags & modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
-    m_hFile = CreateFileA(pszPath, dwAccess, dwShare, nullptr, dwCreation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_file.Attach(CreateFileA(pszPath, dwAccess, dwShare, nullptr, dwCreation, FILE_ATTRIBUTE_NORMAL, nullptr));
     m_bText = (nOpenFlags & typeText) != 0;
     m_nPos = m_nLength = 0;
     m_bEnd = FALSE;
-    return m_hFile != INVALID_HANDLE_VALUE;
+    return m_file.IsValid();
 }
 
 void CStdioFile::Close()
 {
-    if (m_hFile != INVALID_HANDLE_VALUE)
-        CloseHandle(m_hFile);
-    m_hFile = INVALID_HANDLE_VALUE;
+    m_file.Close();
 }
 
 BOOL CStdioFile::FillBuffer()
 {
-    if (m_bEnd || m_hFile == INVALID_HANDLE_VALUE)
+    if (m_bEnd || !m_file.IsValid())
         return FALSE;
     m_buffer.resize(64 * 1024);
     DWORD dwRead = 0;
-    if (!ReadFile(m_hFile, m_buffer.data(), static_cast<DWORD>(m_buffer.size()), &dwRead, nullptr) || dwRead == 0)
+    if (!ReadFile(m_file, m_buffer.data(), static_cast<DWORD>(m_buffer.size()), &dwRead, nullptr) || dwRead == 0)
     {
         m_bEnd = TRUE;
         return FALSE;
@@ -75,7 +68,7 @@ BOOL CStdioFile::ReadString(std::string& line)
 
 BOOL CStdioFile::WriteString(const char* pszText)
 {
-    if (m_hFile == INVALID_HANDLE_VALUE)
+    if (!m_file.IsValid())
         return FALSE;
     std::string data;
     for (const char* p = pszText; *p != '\0'; ++p)
@@ -85,6 +78,6 @@ BOOL CStdioFile::WriteString(const char* pszText)
         data += *p;
     }
     DWORD dwWritten = 0;
-    return WriteFile(m_hFile, data.data(), static_cast<DWORD>(data.size()), &dwWritten, nullptr) &&
+    return WriteFile(m_file, data.data(), static_cast<DWORD>(data.size()), &dwWritten, nullptr) &&
            dwWritten == data.size();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/Handle.h"
+
 #include <windows.h>
 
 #include <string>
@@ -19,7 +21,7 @@ public:
     };
 
     CStdioFile() = default;
-    ~CStdioFile();
+    ~CStdioFile() = default;
     CStdioFile(const CStdioFile&) = delete;
     CStdioFile& operator=(const CStdioFile&) = delete;
 
@@ -32,7 +34,7 @@ public:
 private:
     BOOL FillBuffer();
 
-    HANDLE m_hFile = INVALID_HANDLE_VALUE;
+    CHandle m_file;
     BOOL m_bText = FALSE;
     std::vector<char> m_buffer;
     size_t m_nPos = 0;

@@ -37,6 +37,7 @@ public:
     std::string GetWindowText() const;
     void SetWindowText(const char* pszText) const { ::SetWindowTextA(m_hWnd, pszText); }
 
+protected:
     HWND m_hWnd;
 };
 

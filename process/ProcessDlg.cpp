@@ -67,7 +67,7 @@ void CProcessDlg::OnEndProcess()
 void CProcessDlg::UpdateEndButton()
 {
     int nSelected = m_listProcesses.GetSelectedCount();
-    if (nSelected == 0 && GetFocus() == m_btnEndProcess.m_hWnd)
+    if (nSelected == 0 && GetFocus() == m_btnEndProcess)
         m_listProcesses.SetFocus();
     m_btnEndProcess.EnableWindow(nSelected > 0);
 }

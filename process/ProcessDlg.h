@@ -13,19 +13,19 @@ public:
     explicit CProcessDlg(HWND hParent = nullptr);
     ~CProcessDlg() override;
 
-    BOOL OnInitDialog() override;
-    void UpdateEndButton();
-
     std::string m_strPath;
-    CProcessListCtrl m_listProcesses;
-    CButton m_btnEndProcess;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
     BOOL OnCommand(UINT nId, UINT nCode, HWND hControl) override;
     BOOL OnNotify(NMHDR* pHeader, LRESULT* pResult) override;
 
 private:
+    void UpdateEndButton();
     void OnRefresh();
     void OnEndProcess();
+
+    CProcessListCtrl m_listProcesses;
+    CButton m_btnEndProcess;
 };

@@ -3,6 +3,8 @@
 #include "engine/Platform.h"
 #include "engine/Wow64.h"
 #include "framework/App.h"
+#include "framework/Handle.h"
+#include "framework/SystemCalls.h"
 #include "framework/Strings.h"
 #include "framework/WaitCursor.h"
 #include "resource.h"
@@ -19,8 +21,6 @@ const DWORD kCloseWaitMs = 5000;
 const UINT kTerminateCode = 0xDEADBEEF;
 const DWORD kMaxEntries = 1024;
 
-CProcessListCtrl::PFN_TERMINATE_PROCESS g_pfnTerminateProcess = TerminateProcess;
-
 BOOL CALLBACK PostCloseToProcessWindows(HWND hWnd, LPARAM lParam)
 {
     DWORD dwProcessId = 0;
@@ -30,11 +30,6 @@ BOOL CALLBACK PostCloseToProcessWindows(HWND hWnd, LPARAM lParam)
     return TRUE;
 }
 } // namespace
-
-void CProcessListCtrl::SetTerminateProcessForTest(PFN_TERMINATE_PROCESS pfnTerminate)
-{
-    g_pfnTerminateProcess = pfnTerminate ? pfnTerminate : TerminateProcess;
-}
 
 void CProcessListCtrl::InitList()
 {
@@ -106,7 +101,7 @@ void CProcessListCtrl::FindProcesses(const char* pszPath)
     DeleteAllItems();
     DWORD ids[kMaxEntries];
     DWORD cbNeeded = 0;
-    if (!CPsapi::s_pfnEnumProcesses(ids, sizeof(ids), &cbNeeded))
+    if (!CPsapi::EnumProcesses(ids, sizeof(ids), &cbNeeded))
         return;
     DWORD nCount = (cbNeeded < sizeof(ids) ? cbNeeded : sizeof(ids)) / sizeof(DWORD);
     // Drawn once when the rows are all there, not once per row.
@@ -119,16 +114,11 @@ void CProcessListCtrl::FindProcesses(const char* pszPath)
 
 void CProcessListCtrl::CheckProcess(DWORD dwProcessId, const char* pszPath)
 {
-    HANDLE hProcess = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, dwProcessId);
-    if (hProcess == nullptr)
-        return;
+    CHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, dwProcessId));
     HMODULE modules[kMaxEntries];
     DWORD cbNeeded = 0;
-    if (!CPsapi::EnumAllProcessModules(hProcess, modules, sizeof(modules), &cbNeeded))
-    {
-        CloseHandle(hProcess);
+    if (!process.IsValid() || !CPsapi::EnumAllProcessModules(process, modules, sizeof(modules), &cbNeeded))
         return;
-    }
     DWORD nCount = (cbNeeded < sizeof(modules) ? cbNeeded : sizeof(modules)) / sizeof(HMODULE);
     char szPath[MAX_PATH];
     // Module 0 is read first; its path is kept for the row so that a match further on need not read it again.
@@ -136,7 +126,7 @@ void CProcessListCtrl::CheckProcess(DWORD dwProcessId, const char* pszPath)
     BOOL bImage = FALSE;
     for (DWORD i = 0; i < nCount; ++i)
     {
-        if (CPsapi::s_pfnGetModuleFileNameEx(hProcess, modules[i], szPath, MAX_PATH) == 0)
+        if (CPsapi::GetModuleFileNameEx(process, modules[i], szPath, MAX_PATH) == 0)
             continue;
         if (i == 0)
         {
@@ -146,13 +136,12 @@ void CProcessListCtrl::CheckProcess(DWORD dwProcessId, const char* pszPath)
         if (CompareNoCaseMultiByte(pszPath, szPath) == 0)
         {
             // The row shows the process's executable, whichever of its modules matched.
-            if (!bImage && CPsapi::s_pfnGetModuleFileNameEx(hProcess, modules[0], szImage, MAX_PATH) == 0)
+            if (!bImage && CPsapi::GetModuleFileNameEx(process, modules[0], szImage, MAX_PATH) == 0)
                 szImage[0] = '\0';
             AddProcess(szImage, dwProcessId, modules[0]);
             break;
         }
     }
-    CloseHandle(hProcess);
 }
 
 void CProcessListCtrl::EndSelectedProcesses()
@@ -171,8 +160,8 @@ void CProcessListCtrl::EndProcess(int nItem)
         return;
     }
     std::string name = GetItemText(nItem, 0);
-    HANDLE hProcess = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, dwProcessId);
-    if (hProcess == nullptr)
+    CHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, dwProcessId));
+    if (!process.IsValid())
     {
         DeleteItem(nItem);
         return;
@@ -181,7 +170,7 @@ void CProcessListCtrl::EndProcess(int nItem)
     DWORD dwError = 0;
     // Not MsgWaitForMultipleObjects: under Wine it also returns WAIT_OBJECT_0 + 1, even with no wake mask, as
     // soon as the window system has events for this thread, which says nothing about the process.
-    switch (WaitForSingleObject(hProcess, kCloseWaitMs))
+    switch (WaitForSingleObject(process, kCloseWaitMs))
     {
     case WAIT_OBJECT_0:
         break;
@@ -189,17 +178,16 @@ void CProcessListCtrl::EndProcess(int nItem)
         if (ShowMessage(IDS_FORCE_END_QUESTION, MB_ICONQUESTION | MB_YESNO, name.c_str()) == IDNO)
         {
             Deselect(nItem);
-            CloseHandle(hProcess);
             return;
         }
-        if (!g_pfnTerminateProcess(hProcess, kTerminateCode))
+        if (!SystemCalls().pfnTerminateProcess(process, kTerminateCode))
             dwError = GetLastError();
         break;
     default:
         dwError = GetLastError();
         break;
     }
-    CloseHandle(hProcess);
+    process.Close();
 
     if (dwError == 0)
     {

@@ -20,11 +20,6 @@ public:
     void FindProcesses(const char* pszPath);
     void CheckProcess(DWORD dwProcessId, const char* pszPath);
 
-    typedef BOOL(WINAPI* PFN_TERMINATE_PROCESS)(HANDLE hProcess, UINT uExitCode);
-    // Calls this in place of TerminateProcess (null: TerminateProcess again); a refusal to end a process
-    // cannot be had otherwise where the tests run, as root under Wine.
-    static void SetTerminateProcessForTest(PFN_TERMINATE_PROCESS pfnTerminate);
-
     // The control shares the list (LVS_SHAREIMAGELISTS), so this object alone destroys it.
     CImageList m_imageList;
     CPsapi m_psapi;

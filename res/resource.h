@@ -114,4 +114,5 @@
 #define IDS_STATUS_MOVED                51
 #define IDS_SAME_DRIVE_REQUIRED         52
 #define IDS_PROCESSES_64BIT_HIDDEN      53
+#define IDS_DIALOG_FAILED               54
 #define IDS_APP_TITLE                   57344

@@ -14,15 +14,19 @@ public:
     explicit CAboutDlg(HWND hParent = nullptr);
     ~CAboutDlg() override;
 
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+
+private:
+    // The tests' door to the link label.
+    friend struct DialogTestAccess;
+
     void FitTitleToText();
 
     CLinkStatic m_linkHome;
     CStatic m_staticTitle;
     CFont m_fontTitle;
-
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
 };
 
 // "1.09 (build 47.1)", with " [BETA]" for a pre-release build.

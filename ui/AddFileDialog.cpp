@@ -13,7 +13,7 @@ char g_szNames[kNameBufferSize];
 } // namespace
 
 CAddFileDialog::CAddFileDialog()
-    : CFileDialog(TRUE, nullptr, nullptr,
+    : CFileDialog(nullptr, nullptr,
                   OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_NONETWORKBUTTON | OFN_ENABLESIZING,
                   LoadStdString(IDS_ADD_FILES_FILTER).c_str()),
       m_strTitle(LoadStdString(IDS_ADD_FILES_TITLE))

@@ -236,21 +236,3 @@ void CFileListCtrl::OnContextMenu(POINT point)
     if (menu.Load(AfxGetResourceHandle(), IDR_NO_SELECTION_MENU))
         TrackPopup(menu.GetSubMenu(0), point, GetMainWindow());
 }
-
-void CFileEntry::TrackContextMenu(POINT point, HWND hOwner) const
-{
-    CMenu menu;
-    if (!menu.Load(AfxGetResourceHandle(), IDR_ENTRY_MENU))
-        return;
-    HMENU hPopup = menu.GetSubMenu(0);
-    if (hPopup == nullptr)
-        return;
-    SetMenuDefaultItem(hPopup, ID_EDIT, FALSE);
-    // Process inspection needs the NT line's process-status library.
-    BOOL bNT = IsWindowsNT();
-    if (!bNT || m_strSource.empty())
-        EnableMenuItem(hPopup, ID_SOURCE_PROCESSES, MF_BYCOMMAND | MF_GRAYED);
-    if (!bNT || m_strTarget.empty())
-        EnableMenuItem(hPopup, ID_TARGET_PROCESSES, MF_BYCOMMAND | MF_GRAYED);
-    TrackPopup(hPopup, point, hOwner);
-}

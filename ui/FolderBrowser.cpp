@@ -1,6 +1,6 @@
 #include "ui/FolderBrowser.h"
 
-PFN_BROWSE_FOR_FOLDER g_pfnBrowseForFolder = SHBrowseForFolderA;
+#include "framework/SystemCalls.h"
 
 BrowseResult BrowseForFolder(IMalloc* pMalloc, HWND hOwner, const char* pszTitle, UINT nFlags,
                              BFFCALLBACK pfnCallback, std::string& path)
@@ -10,7 +10,7 @@ BrowseResult BrowseForFolder(IMalloc* pMalloc, HWND hOwner, const char* pszTitle
     info.lpszTitle = pszTitle;
     info.ulFlags = nFlags;
     info.lpfn = pfnCallback;
-    LPITEMIDLIST pidl = g_pfnBrowseForFolder(&info);
+    LPITEMIDLIST pidl = SystemCalls().pfnBrowseForFolder(&info);
     if (pidl == nullptr)
         return browseCancelled;
     char szPath[MAX_PATH] = "";

@@ -17,10 +17,6 @@ enum BrowseResult
 BrowseResult BrowseForFolder(IMalloc* pMalloc, HWND hOwner, const char* pszTitle, UINT nFlags,
                              BFFCALLBACK pfnCallback, std::string& path);
 
-// The system's browser, replaced only where a test needs a chooser's answer without the dialog.
-typedef LPITEMIDLIST(WINAPI* PFN_BROWSE_FOR_FOLDER)(BROWSEINFOA* pInfo);
-extern PFN_BROWSE_FOR_FOLDER g_pfnBrowseForFolder;
-
 // The shell's allocator, released with the object.
 class CShellMalloc
 {

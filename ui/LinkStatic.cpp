@@ -1,6 +1,7 @@
 #include "ui/LinkStatic.h"
 
 #include "framework/App.h"
+#include "framework/Handle.h"
 #include "framework/Strings.h"
 #include "resource.h"
 
@@ -120,7 +121,7 @@ void CLinkStatic::SetLink(const char* pszLink, const char* pszTip)
 
 BOOL CLinkStatic::PreTranslateMessage(MSG* pMsg)
 {
-    if (m_tipCtrl.m_hWnd != nullptr)
+    if (static_cast<HWND>(m_tipCtrl) != nullptr)
         m_tipCtrl.RelayEvent(pMsg);
     return CStatic::PreTranslateMessage(pMsg);
 }
@@ -141,16 +142,15 @@ void CLinkStatic::LoadHandCursor()
     if (n == 0 || n + sizeof("\\winhlp32.exe") > MAX_PATH)
         return;
     strcat(szPath, "\\winhlp32.exe");
-    HMODULE hModule = LoadLibraryA(szPath);
-    if (hModule == nullptr)
+    CLibrary library;
+    if (!library.Load(szPath))
         return;
-    HCURSOR hCursor = LoadCursorA(hModule, MAKEINTRESOURCEA(IDC_HAND_CURSOR));
+    HCURSOR hCursor = LoadCursorA(library, MAKEINTRESOURCEA(IDC_HAND_CURSOR));
     if (hCursor != nullptr)
     {
         m_hHandCursor = CopyIcon(hCursor);
         m_bOwnCursor = m_hHandCursor != nullptr;
     }
-    FreeLibrary(hModule);
 }
 
 BOOL CLinkStatic::OnReflectedMessage(UINT uMsg, WPARAM wParam, LPARAM, LRESULT* pResult)
@@ -258,14 +258,13 @@ int CLinkStatic::OpenLink(const char* pszLink, int nShowCmd)
 
 LONG CLinkStatic::ReadDefaultValue(HKEY hRoot, const char* pszSubKey, char* pszValue)
 {
-    HKEY hKey;
-    LONG lResult = RegOpenKeyExA(hRoot, pszSubKey, 0, KEY_QUERY_VALUE, &hKey);
+    CRegKey key;
+    LONG lResult = key.Open(hRoot, pszSubKey, KEY_QUERY_VALUE);
     if (lResult != ERROR_SUCCESS)
         return lResult;
     char szValue[kValueSize] = "";
     LONG cbValue = sizeof(szValue);
-    lResult = RegQueryValueA(hKey, nullptr, szValue, &cbValue);
-    RegCloseKey(hKey);
+    lResult = RegQueryValueA(key, nullptr, szValue, &cbValue);
     if (lResult != ERROR_SUCCESS)
         return lResult;
     szValue[kValueSize - 1] = '\0';

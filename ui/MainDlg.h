@@ -21,37 +21,23 @@ public:
     BOOL AddEntry(const char* pszSource, const char* pszTarget);
     BOOL AddRenameEntry(const char* pszPath);
     BOOL AddFolderDeleteEntries(const char* pszFolder);
-    static int CALLBACK BrowseCallback(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
 
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
-
-    CButton m_chkDowngrade;
-    CButton m_chkShowPath;
-    CButton m_btnApply;
-    CButton m_btnClose;
-    CButton m_btnAdd;
-    CFileListCtrl m_list;
-    CLinkStatic m_link;
-    int m_bShowPath;
-    int m_bDowngrade;
-    HICON m_hIcon;
-    HACCEL m_hAccel;
-    int m_bAutoClose;
-    int m_bApplied;
-    int m_bPendingLoaded;
-    CButton m_chkAutoClose;
-
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnCommand(UINT nId, UINT nCode, HWND hControl) override;
     BOOL OnNotify(NMHDR* pHeader, LRESULT* pResult) override;
     BOOL OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     void OnDestroy() override;
 
 private:
+    // The tests' door to the list, the Apply state and the browser's callback.
+    friend struct DialogTestAccess;
+
+    static int CALLBACK BrowseCallback(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
     BOOL OnPaint();
     void OnAddButton();
     void OnListDblClk(LRESULT* pResult);
@@ -77,6 +63,22 @@ private:
     void WriteLog();
     BrowseResult BrowseForTargetFolder(IMalloc* pMalloc, std::string& folder);
     BOOL AddTargetedEntry(const std::string& source, const std::string& folder);
+
+    CButton m_chkDowngrade;
+    CButton m_chkShowPath;
+    CButton m_btnApply;
+    CButton m_btnClose;
+    CButton m_btnAdd;
+    CFileListCtrl m_list;
+    CLinkStatic m_link;
+    int m_bShowPath;
+    int m_bDowngrade;
+    HICON m_hIcon;
+    HACCEL m_hAccel;
+    int m_bAutoClose;
+    int m_bApplied;
+    int m_bPendingLoaded;
+    CButton m_chkAutoClose;
 };
 
 // The log's name: the executable's path with every ".exe" made ".log", or ".log" appended when that

@@ -3,6 +3,7 @@
 #include "engine/BatchRun.h"
 #include "engine/Platform.h"
 #include "framework/App.h"
+#include "framework/Handle.h"
 #include "framework/Strings.h"
 #include "resource.h"
 #include "ui/AddFileDialog.h"
@@ -276,10 +277,10 @@ void CMainDlg::OnAddFolderMove()
 
 void CMainDlg::OnDropFiles(HDROP hDrop)
 {
+    CDrop drop(hDrop);
     CShellMalloc malloc;
     if (malloc.m_pMalloc == nullptr)
     {
-        DragFinish(hDrop);
         ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
         return;
     }
@@ -287,7 +288,6 @@ void CMainDlg::OnDropFiles(HDROP hDrop)
     BrowseResult result = BrowseForTargetFolder(malloc.m_pMalloc, folder);
     if (result != browseChosen)
     {
-        DragFinish(hDrop);
         if (result == browseNoPath)
             ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
         return;
@@ -308,6 +308,5 @@ void CMainDlg::OnDropFiles(HDROP hDrop)
         if (!AddTargetedEntry(szItem, folder))
             break;
     }
-    DragFinish(hDrop);
     UpdateApplyButton();
 }

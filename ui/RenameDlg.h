@@ -1,7 +1,6 @@
 #pragma once
 
 #include "framework/Dialog.h"
-#include "framework/Edit.h"
 
 #include <string>
 
@@ -12,18 +11,18 @@ public:
     explicit CRenameDlg(HWND hParent = nullptr);
     ~CRenameDlg() override;
 
-    BOOL OnInitDialog() override;
-    void OnOK() override;
-
     std::string m_strSourcePath;
     std::string m_strTargetPath;
-    CEdit m_editTargetName;
-    std::string m_strSourceName;
-    std::string m_strTargetName;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
 
 private:
     void OnOKButton();
+
+    CWindow m_editTargetName;
+    std::string m_strSourceName;
+    std::string m_strTargetName;
 };

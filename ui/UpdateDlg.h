@@ -1,7 +1,6 @@
 #pragma once
 
 #include "framework/Dialog.h"
-#include "framework/Edit.h"
 
 #include <string>
 
@@ -12,21 +11,21 @@ public:
     explicit CUpdateDlg(HWND hParent = nullptr);
     ~CUpdateDlg() override;
 
-    BOOL OnInitDialog() override;
-    void OnOK() override;
-
-    CEdit m_editSource;
-    CEdit m_editTarget;
     std::string m_strTarget;
     std::string m_strSource;
-    BOOL m_bTargetWasEmpty;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
     BOOL OnCommand(UINT nId, UINT nCode, HWND hControl) override;
 
 private:
     void OnBrowse();
     BOOL OnOKFile();
     BOOL OnOKFolder();
+
+    CWindow m_editSource;
+    CWindow m_editTarget;
+    BOOL m_bTargetWasEmpty;
 };

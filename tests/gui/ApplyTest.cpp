@@ -136,7 +136,7 @@ struct ApplyTest : guitest::MainDlgTest
     std::pair<int, int> Flags()
     {
         std::pair<int, int> flags(-1, -1);
-        OnDialog([&](CMainDlg& dlg) { flags = {dlg.m_bApplied, dlg.m_bPendingLoaded}; });
+        OnDialog([&](CMainDlg& dlg) { flags = {DialogTestAccess::IsApplied(dlg), DialogTestAccess::IsPendingLoaded(dlg)}; });
         return flags;
     }
 };

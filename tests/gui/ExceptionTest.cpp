@@ -21,6 +21,7 @@ class CRecordingApp : public CWinApp
 {
 public:
     void ReportException(BOOL bOutOfMemory) override { m_reports.push_back(bOutOfMemory); }
+    void ReportDialogFailure(DWORD dwError) override { m_dialogFailures.push_back(dwError); }
     BOOL InitInstance() override
     {
         if (m_bThrowInInitInstance)
@@ -34,6 +35,7 @@ public:
     }
 
     std::vector<BOOL> m_reports;
+    std::vector<DWORD> m_dialogFailures;
     bool m_bThrowInInitInstance = false;
     bool m_bExited = false;
 };
@@ -105,6 +107,19 @@ TEST(Exceptions, AHandlerThatRunsOutOfMemoryEndsTheDialogAndIsReportedOnce)
     EXPECT_EQ(nResult, -1) << "nobody chose a button";
     EXPECT_TRUE(bQuit) << "the loops outside the dialog end as well";
     EXPECT_EQ(app.m_reports, std::vector<BOOL>{TRUE});
+    EXPECT_TRUE(app.m_dialogFailures.empty()) << "the dialog was there: a quit is no failure to show it";
+}
+
+TEST(DialogFailure, ADialogWithoutItsTemplateIsReportedWithTheSystemsErrorAndGivesMinusOne)
+{
+    CRecordingApp app;
+    CDialog dlg(4242);
+    INT_PTR nResult = dlg.DoModal();
+    DWORD dwError = GetLastError();
+    EXPECT_EQ(nResult, -1);
+    ASSERT_EQ(app.m_dialogFailures.size(), 1u);
+    EXPECT_EQ(app.m_dialogFailures[0], dwError);
+    EXPECT_TRUE(dwError == ERROR_RESOURCE_NAME_NOT_FOUND || dwError == ERROR_RESOURCE_TYPE_NOT_FOUND) << dwError;
 }
 
 TEST(Exceptions, ASubclassedControlThatThrowsEndsTheDialog)

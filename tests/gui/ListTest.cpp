@@ -178,7 +178,7 @@ TEST_F(ListTest, RemoveAsksFirstAndDeletesTheSelectedRowsWithTheirEntries)
     std::string counted = m_folder / "d.txt";
     ts::WriteFile(counted, "d");
     g_nDestroyed = 0;
-    OnDialog([&](CMainDlg& dlg) { dlg.m_list.InsertEntry(new CCountedEntry(counted.c_str(), nullptr)); });
+    OnDialog([&](CMainDlg& dlg) { DialogTestAccess::List(dlg).InsertEntry(new CCountedEntry(counted.c_str(), nullptr)); });
     ASSERT_EQ(gui::ItemCount(m_hList), 4);
 
     // Nothing selected: no question, nothing removed.
@@ -232,17 +232,17 @@ TEST_F(ListTest, DuplicateTestAnswersAsTheScanOfTheRowsWhateverAddedOrRemovedThe
         for (const Request& r : requests)
         {
             BOOL bFound = FALSE;
-            OnDialog([&](CMainDlg& dlg) { bFound = dlg.m_list.HasEntry(r.source.c_str(), r.target.c_str()); });
+            OnDialog([&](CMainDlg& dlg) { bFound = DialogTestAccess::List(dlg).HasEntry(r.source.c_str(), r.target.c_str()); });
             EXPECT_EQ(bFound, r.bExpected) << pszWhen << ": " << r.source << " -> " << r.target;
         }
     };
     OnDialog([&](CMainDlg& dlg) {
-        dlg.m_list.InsertEntry(new CFileEntry((f + "\\a.txt").c_str(), nullptr));
-        dlg.m_list.InsertEntry(new CFileEntry((f + "\\b.txt").c_str(), (f + "\\t\\b.txt").c_str()));
-        dlg.m_list.InsertEntry(new CFileEntry((f + "\\" + dbcs).c_str(), (f + "\\t\\" + dbcs).c_str()));
+        DialogTestAccess::List(dlg).InsertEntry(new CFileEntry((f + "\\a.txt").c_str(), nullptr));
+        DialogTestAccess::List(dlg).InsertEntry(new CFileEntry((f + "\\b.txt").c_str(), (f + "\\t\\b.txt").c_str()));
+        DialogTestAccess::List(dlg).InsertEntry(new CFileEntry((f + "\\" + dbcs).c_str(), (f + "\\t\\" + dbcs).c_str()));
         // A row that did not come through InsertEntry must be found all the same.
         CFileEntry* pRaw = new CFileEntry((f + "\\raw.txt").c_str(), nullptr);
-        if (dlg.m_list.InsertItem(dlg.m_list.GetItemCount(), "raw.txt", 0, reinterpret_cast<LPARAM>(pRaw)) >= 0)
+        if (DialogTestAccess::List(dlg).InsertItem(DialogTestAccess::List(dlg).GetItemCount(), "raw.txt", 0, reinterpret_cast<LPARAM>(pRaw)) >= 0)
             pRaw->m_bInList = TRUE;
         else
             delete pRaw;
@@ -263,13 +263,13 @@ TEST_F(ListTest, DuplicateTestAnswersAsTheScanOfTheRowsWhateverAddedOrRemovedThe
 
     // A new target, as the Edit command leaves it.
     OnDialog([&](CMainDlg& dlg) {
-        CFileEntry* pEntry = dlg.m_list.GetEntry(1);
+        CFileEntry* pEntry = DialogTestAccess::List(dlg).GetEntry(1);
         pEntry->m_strTarget = f + "\\r.txt";
         pEntry->Classify();
-        dlg.m_list.UpdateEntry(1, pEntry);
+        DialogTestAccess::List(dlg).UpdateEntry(1, pEntry);
     });
     gui::SelectItems(m_hList, {0, 3});
-    OnDialog([&](CMainDlg& dlg) { dlg.m_list.RemoveSelected(); });
+    OnDialog([&](CMainDlg& dlg) { DialogTestAccess::List(dlg).RemoveSelected(); });
     ASSERT_EQ(gui::ItemCount(m_hList), 2);
     check({{f + "\\a.txt", "", FALSE},
            {f + "\\raw.txt", "", FALSE},
@@ -278,12 +278,12 @@ TEST_F(ListTest, DuplicateTestAnswersAsTheScanOfTheRowsWhateverAddedOrRemovedThe
           "after the edit and the removal");
 
     // Two rows of one source: a delete next to a rename still matches every request for that source.
-    OnDialog([&](CMainDlg& dlg) { dlg.m_list.InsertEntry(new CFileEntry((f + "\\b.txt").c_str(), nullptr)); });
+    OnDialog([&](CMainDlg& dlg) { DialogTestAccess::List(dlg).InsertEntry(new CFileEntry((f + "\\b.txt").c_str(), nullptr)); });
     check({{f + "\\b.txt", f + "\\z.txt", TRUE}, {f + "\\B.txt", "", TRUE}}, "with a delete of the same source");
 
-    OnDialog([&](CMainDlg& dlg) { dlg.m_list.DeleteAllItems(); });
+    OnDialog([&](CMainDlg& dlg) { DialogTestAccess::List(dlg).DeleteAllItems(); });
     check({{f + "\\b.txt", f + "\\r.txt", FALSE}, {f + "\\b.txt", "", FALSE}}, "after all rows went");
-    OnDialog([&](CMainDlg& dlg) { dlg.m_list.InsertEntry(new CFileEntry((f + "\\a.txt").c_str(), nullptr)); });
+    OnDialog([&](CMainDlg& dlg) { DialogTestAccess::List(dlg).InsertEntry(new CFileEntry((f + "\\a.txt").c_str(), nullptr)); });
     check({{f + "\\A.txt", f + "\\q.txt", TRUE}}, "a row after the list was emptied");
     gui::Click(Control(IDCANCEL));
     AnswerQuestion(Text(kQuitQuestion), IDYES);

@@ -31,15 +31,6 @@ BOOL WINAPI FakeSfcIsFileProtected(HANDLE, LPCWSTR pszPath)
     return FALSE;
 }
 
-PFN_SFC_IS_FILE_PROTECTED RealSfcIsFileProtected()
-{
-    HMODULE hSfc = GetModuleHandleA("sfc.dll");
-    if (hSfc == nullptr)
-        return nullptr;
-    return reinterpret_cast<PFN_SFC_IS_FILE_PROTECTED>(
-        reinterpret_cast<void*>(GetProcAddress(hSfc, "SfcIsFileProtected")));
-}
-
 bool KeyExists(HKEY hRoot, const char* pszKey)
 {
     HKEY hKey;
@@ -128,7 +119,7 @@ void MainDlgTest::SetUp()
 void MainDlgTest::TearDown()
 {
     ForceEnd();
-    SetSfcIsFileProtectedForTest(RealSfcIsFileProtected());
+    m_protection.reset();
     for (const SavedValue& value : m_saved)
         value.Restore();
     if (!m_bSettingsKeyExisted)
@@ -319,6 +310,7 @@ void MainDlgTest::SetProtected(const std::vector<std::string>& paths)
             g_protected.push_back(wide);
         }
     }
-    SetSfcIsFileProtectedForTest(FakeSfcIsFileProtected);
+    if (!m_protection)
+        m_protection.reset(new ts::SystemCallOverride(&CSystemCalls::pfnSfcIsFileProtected, FakeSfcIsFileProtected));
 }
 } // namespace guitest

@@ -4,7 +4,9 @@
 // everything that a test changes there put back afterwards.
 #include "engine/Protection.h"
 #include "framework/App.h"
+#include "tests/support/DialogTestAccess.h"
 #include "tests/support/GuiDriver.h"
+#include "tests/support/SystemCallOverride.h"
 #include "tests/support/TestSupport.h"
 #include "ui/MainDlg.h"
 
@@ -85,8 +87,8 @@ protected:
     // The log that Apply writes for this test program.
     static std::string LogPath();
 
-    // Makes the protection service report exactly these paths as protected.
-    static void SetProtected(const std::vector<std::string>& paths);
+    // Makes the protection service report exactly these paths as protected, until the test ends.
+    void SetProtected(const std::vector<std::string>& paths);
 
     HWND m_hDlg = nullptr;
     HWND m_hList = nullptr;
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<gui::UiThread> m_ui;
     std::vector<SavedValue> m_saved;
     bool m_bSettingsKeyExisted = false;
+    std::unique_ptr<ts::SystemCallOverride<decltype(CSystemCalls::pfnSfcIsFileProtected)>> m_protection;
 };
 
 // The texts of the program's string table as this source spells them, in the ANSI code page.

@@ -25,7 +25,7 @@ struct StartupTest : guitest::MainDlgTest
     bool PendingLoaded()
     {
         int nLoaded = -1;
-        OnDialog([&](CMainDlg& dlg) { nLoaded = dlg.m_bPendingLoaded; });
+        OnDialog([&](CMainDlg& dlg) { nLoaded = DialogTestAccess::IsPendingLoaded(dlg); });
         return nLoaded == 1;
     }
 };

@@ -2,6 +2,7 @@
 #include "engine/PendingRegistry.h"
 #include "engine/Platform.h"
 #include "engine/Protection.h"
+#include "tests/support/SystemCallOverride.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,7 @@ class FileEntryTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ts::ClearPendingValues(); }
-    void TearDown() override
-    {
-        ts::ClearPendingValues();
-        SetMoveFileExForTest(nullptr);
-        SetSfcIsFileProtectedForTest(nullptr);
-    }
+    void TearDown() override { ts::ClearPendingValues(); }
 
     std::string File(const std::string& name, const std::string& data = "data")
     {
@@ -305,7 +301,7 @@ TEST_F(FileEntryTest, RefusedRegistrationKeepsTheFirstError)
 {
     std::string held = File("held.txt");
     ts::HeldFile holder(held);
-    SetMoveFileExForTest(RefuseToSchedule);
+    ts::SystemCallOverride moveFileEx(&CSystemCalls::pfnMoveFileEx, RefuseToSchedule);
     CFileEntry entry(held.c_str(), "");
     EXPECT_EQ(entry.Execute(FALSE), statusFailed);
     EXPECT_EQ(entry.m_dwLastError, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
@@ -377,14 +373,15 @@ TEST_F(FileEntryTest, TextsForTipAndLog)
 {
     std::string src = File("src.dll");
     std::string dst = File("protected.dll");
-    SetSfcIsFileProtectedForTest(ProtectTargets);
-    CFileEntry replace(src.c_str(), dst.c_str());
-    EXPECT_TRUE(replace.m_bProtected);
-    EXPECT_EQ(replace.GetDescription(),
-              Ansi(u8"替换：\n") + dst + Ansi(u8"\n用：\n") + src + Ansi(u8"\n状态： 没有处理\n[受保护的文件]"));
-    EXPECT_EQ(replace.GetLogText(), dst + Ansi(u8"\n状态： 没有处理\n\n"));
+    {
+        ts::SystemCallOverride isProtected(&CSystemCalls::pfnSfcIsFileProtected, ProtectTargets);
+        CFileEntry replace(src.c_str(), dst.c_str());
+        EXPECT_TRUE(replace.m_bProtected);
+        EXPECT_EQ(replace.GetDescription(),
+                  Ansi(u8"替换：\n") + dst + Ansi(u8"\n用：\n") + src + Ansi(u8"\n状态： 没有处理\n[受保护的文件]"));
+        EXPECT_EQ(replace.GetLogText(), dst + Ansi(u8"\n状态： 没有处理\n\n"));
+    }
 
-    SetSfcIsFileProtectedForTest(nullptr);
     CFileEntry remove(src.c_str(), "");
     EXPECT_FALSE(remove.m_bProtected);
     remove.Execute(FALSE);

@@ -90,11 +90,7 @@ protected:
         for (const char* pszName : {"a.tmp", "a.dll", "old.txt", "b.txt", "c.txt"})
             ts::WriteFile(m_folder / pszName, pszName);
     }
-    void TearDown() override
-    {
-        SetMoveFileExForTest(nullptr);
-        ts::ClearPendingValues();
-    }
+    void TearDown() override { ts::ClearPendingValues(); }
 
     ts::TempFolder m_folder;
 };
@@ -235,56 +231,32 @@ TEST_F(PendingRegistryTest, EmptyListGivesNoEntriesButIsStillBackedUpAndCleared)
     }
 }
 
-struct MoveFileExCall
-{
-    std::string source;
-    bool bNullTarget;
-    std::string target;
-    DWORD dwFlags;
-};
-
-std::vector<MoveFileExCall> g_calls;
-
-BOOL WINAPI RecordingMoveFileEx(LPCSTR pszSource, LPCSTR pszTarget, DWORD dwFlags)
-{
-    g_calls.push_back({pszSource, pszTarget == nullptr, pszTarget ? pszTarget : "", dwFlags});
-    return MoveFileExA(pszSource, pszTarget, dwFlags);
-}
-
 TEST_F(PendingRegistryTest, ScheduleRegistersEachOperationInTheSystemsForm)
 {
     ts::MakeFolder(m_folder / "folder");
     ts::MakeFolder(m_folder / "gone folder");
     std::string existing = m_folder / "c.txt", fresh = m_folder / "new.dll", folder = m_folder / "folder";
-    const DWORD dwDelay = MOVEFILE_DELAY_UNTIL_REBOOT;
     const struct
     {
         const char* pszName;
         std::string source;
         const char* pszTarget;
         std::string storedTarget;
-        DWORD dwFlags;
     } cases[] = {
-        {"delete of a file", m_folder / "old.txt", nullptr, "", dwDelay},
-        {"empty target", m_folder / "b.txt", "", "", dwDelay},
-        {"delete of a folder", m_folder / "gone folder", nullptr, "", dwDelay},
-        {"onto an existing file", m_folder / "a.tmp", existing.c_str(), "!" + Nt(existing),
-         dwDelay | MOVEFILE_REPLACE_EXISTING},
-        {"onto a new name", m_folder / "a.dll", fresh.c_str(), Nt(fresh), dwDelay},
-        {"onto an existing folder", existing, folder.c_str(), Nt(folder), dwDelay},
+        {"delete of a file", m_folder / "old.txt", nullptr, ""},
+        {"empty target", m_folder / "b.txt", "", ""},
+        {"delete of a folder", m_folder / "gone folder", nullptr, ""},
+        {"onto an existing file", m_folder / "a.tmp", existing.c_str(), "!" + Nt(existing)},
+        {"onto a new name", m_folder / "a.dll", fresh.c_str(), Nt(fresh)},
+        {"onto an existing folder", existing, folder.c_str(), Nt(folder)},
     };
 
-    SetMoveFileExForTest(RecordingMoveFileEx);
-    g_calls.clear();
+    // The system's own list shows the flags: "!" for MOVEFILE_REPLACE_EXISTING, an empty target for a null one.
     std::vector<std::string> expectedPairs;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pszName);
         ASSERT_TRUE(ScheduleDelayedOperation(c.source.c_str(), c.pszTarget)) << GetLastError();
-        ASSERT_FALSE(g_calls.empty());
-        EXPECT_EQ(g_calls.back().source, c.source);
-        EXPECT_EQ(g_calls.back().bNullTarget, c.storedTarget.empty());
-        EXPECT_EQ(g_calls.back().dwFlags, c.dwFlags);
         expectedPairs.push_back(Nt(c.source));
         expectedPairs.push_back(c.storedTarget);
     }

@@ -103,6 +103,6 @@ TEST(SubclassedWindow, TakesOverAndGivesBackAnsiAndUnicodeWindows)
         // A window destroyed while taken over lets go of its object on the way.
         ASSERT_TRUE(window.SubclassWindow(hWnd));
         DestroyWindow(hWnd);
-        EXPECT_EQ(window.m_hWnd, nullptr);
+        EXPECT_EQ(static_cast<HWND>(window), nullptr);
     }
 }

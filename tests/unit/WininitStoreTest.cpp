@@ -2,6 +2,7 @@
 #include "engine/PendingRegistry.h"
 #include "engine/Platform.h"
 #include "engine/WininitStore.h"
+#include "tests/support/SystemCallOverride.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,6 @@ protected:
     }
     void TearDown() override
     {
-        SetMoveFileExForTest(nullptr);
         DeleteFileA(m_strIni.c_str());
         DeleteFileA(m_strBak.c_str());
         ts::ClearPendingValues();
@@ -383,7 +383,7 @@ BOOL WINAPI FailingMoveFileEx(LPCSTR, LPCSTR, DWORD)
 TEST_F(WininitStoreTest, ScheduleFallsBackToWininitOnlyWhenTheSystemLacksTheCall)
 {
     std::string source = MakeFile("Long Source File.txt"), target = MakeFile("Long Target File.txt");
-    SetMoveFileExForTest(FailingMoveFileEx);
+    ts::SystemCallOverride moveFileEx(&CSystemCalls::pfnMoveFileEx, FailingMoveFileEx);
 
     g_dwMoveFileExError = ERROR_ACCESS_DENIED;
     EXPECT_FALSE(ScheduleDelayedOperation(source.c_str(), nullptr));
@@ -402,7 +402,7 @@ TEST_F(WininitStoreTest, ScheduleFallsBackToWininitOnlyWhenTheSystemLacksTheCall
 TEST_F(WininitStoreTest, ProcessListKeepsALineOnWhatAnEarlierLineCreates)
 {
     // Wine never answers ERROR_CALL_NOT_IMPLEMENTED, so a registration reaches WININIT.INI only through the seam.
-    SetMoveFileExForTest(FailingMoveFileEx);
+    ts::SystemCallOverride moveFileEx(&CSystemCalls::pfnMoveFileEx, FailingMoveFileEx);
     g_dwMoveFileExError = ERROR_CALL_NOT_IMPLEMENTED;
     for (bool bHeld : {false, true})
     {

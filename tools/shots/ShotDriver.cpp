@@ -4,6 +4,7 @@
 #include "engine/FileEntry.h"
 #include "framework/App.h"
 #include "resource.h"
+#include "tests/support/DialogTestAccess.h"
 #include "process/ProcessDlg.h"
 #include "ui/MainDlg.h"
 #include "ui/RenameDlg.h"
@@ -82,12 +83,12 @@ private:
             for (const Row& row : kRows)
             {
                 CFileEntry* pEntry = new CFileEntry(row.source, row.target);
-                int nItem = m_list.InsertEntry(pEntry);
+                int nItem = DialogTestAccess::List(*this).InsertEntry(pEntry);
                 pEntry->m_nStatus = row.nStatus;
                 if (row.nStatus != statusNone)
-                    m_list.UpdateEntryImage(nItem, pEntry);
+                    DialogTestAccess::List(*this).UpdateEntryImage(nItem, pEntry);
             }
-            m_list.SetItemState(4, LVIS_SELECTED, LVIS_SELECTED);
+            DialogTestAccess::List(*this).SetItemState(4, LVIS_SELECTED, LVIS_SELECTED);
             UpdateApplyButton();
         }
         RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);

@@ -57,7 +57,7 @@ protected:
     {
         EXPECT_EQ(call.title, Text(kChooseTarget));
         EXPECT_EQ(call.nFlags, kTargetFlags);
-        EXPECT_EQ(call.pfnCallback, &CMainDlg::BrowseCallback);
+        EXPECT_EQ(call.pfnCallback, DialogTestAccess::BrowseCallback());
         EXPECT_EQ(call.hOwner, m_hDlg);
         EXPECT_FALSE(call.bRoot);
         EXPECT_FALSE(call.bDisplayName);

@@ -170,17 +170,13 @@ std::string ResultForm(const std::string& folder, const std::vector<std::string>
 }
 
 Choosers::Choosers()
+    : m_openDialog(new ts::SystemCallOverride(&CSystemCalls::pfnGetOpenFileName, FakeGetOpenFileName)),
+      m_browser(new ts::SystemCallOverride(&CSystemCalls::pfnBrowseForFolder, FakeBrowseForFolder))
 {
     Clear();
-    CFileDialog::s_pfnGetOpenFileName = FakeGetOpenFileName;
-    g_pfnBrowseForFolder = FakeBrowseForFolder;
 }
 
-Choosers::~Choosers()
-{
-    CFileDialog::s_pfnGetOpenFileName = GetOpenFileNameA;
-    g_pfnBrowseForFolder = SHBrowseForFolderA;
-}
+Choosers::~Choosers() = default;
 
 void Choosers::Clear()
 {
@@ -193,12 +189,12 @@ void Choosers::Clear()
 
 void Choosers::UseRealOpenDialog()
 {
-    CFileDialog::s_pfnGetOpenFileName = GetOpenFileNameA;
+    m_openDialog.reset();
 }
 
 void Choosers::UseRealBrowser()
 {
-    g_pfnBrowseForFolder = SHBrowseForFolderA;
+    m_browser.reset();
 }
 
 void Choosers::Files(const std::string& folder, const std::vector<std::string>& names)
@@ -380,9 +376,9 @@ std::vector<EntryInfo> AddTest::Entries()
 {
     std::vector<EntryInfo> entries;
     OnDialog([&](CMainDlg& dlg) {
-        for (int nItem = 0; nItem < dlg.m_list.GetItemCount(); ++nItem)
+        for (int nItem = 0; nItem < DialogTestAccess::List(dlg).GetItemCount(); ++nItem)
         {
-            const CFileEntry* pEntry = dlg.m_list.GetEntry(nItem);
+            const CFileEntry* pEntry = DialogTestAccess::List(dlg).GetEntry(nItem);
             if (pEntry != nullptr)
                 entries.push_back({pEntry->m_strSource, pEntry->m_strTarget, pEntry->m_nAction});
         }

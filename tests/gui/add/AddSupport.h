@@ -5,9 +5,11 @@
 // add and edit commands open.
 #include "engine/FileEntry.h"
 #include "tests/gui/MainDlgFixture.h"
+#include "tests/support/SystemCallOverride.h"
 
 #include <shlobj.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -68,6 +70,10 @@ public:
     // For the tests of the system's own dialogs.
     void UseRealOpenDialog();
     void UseRealBrowser();
+
+private:
+    std::unique_ptr<ts::SystemCallOverride<decltype(CSystemCalls::pfnGetOpenFileName)>> m_openDialog;
+    std::unique_ptr<ts::SystemCallOverride<decltype(CSystemCalls::pfnBrowseForFolder)>> m_browser;
 };
 
 // A drop handle as the shell builds it: a DROPFILES block with ANSI names in movable global memory.

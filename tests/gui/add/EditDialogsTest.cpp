@@ -48,7 +48,7 @@ protected:
         int nItem = -1;
         OnDialog([&](CMainDlg& dlg) {
             dlg.AddEntry(source.c_str(), target.c_str());
-            nItem = dlg.m_list.GetItemCount() - 1;
+            nItem = DialogTestAccess::List(dlg).GetItemCount() - 1;
         });
         return nItem;
     }
@@ -227,7 +227,7 @@ TEST_F(EditDialogsTest, RenameDialogAsksForANameAndRefusesOrQuestionsDoubtfulOne
             EXPECT_EQ(Entry(nItem), (EntryInfo{source, expected, c.nAction}));
         }
         // Each case starts from a row of its own.
-        OnDialog([&](CMainDlg& dlg) { dlg.m_list.DeleteItem(nItem); });
+        OnDialog([&](CMainDlg& dlg) { DialogTestAccess::List(dlg).DeleteItem(nItem); });
     }
 }
 

@@ -105,7 +105,7 @@ TEST(BrowseCallback, OnlyAFailedValidationIsAnsweredWithMessage5AndKeepsTheBrows
         char szTyped[] = "no such folder";
         ts::Thread caller([&] {
             dwThreadId = GetCurrentThreadId();
-            nResult = CMainDlg::BrowseCallback(nullptr, c.uMsg, reinterpret_cast<LPARAM>(szTyped), 0);
+            nResult = DialogTestAccess::BrowseCallback()(nullptr, c.uMsg, reinterpret_cast<LPARAM>(szTyped), 0);
             bReturned = true;
         });
         ASSERT_TRUE(gui::WaitFor([&] { return dwThreadId != 0; }));

@@ -6,6 +6,7 @@
 #include "LinkGui.h"
 #include "framework/Strings.h"
 #include "resource.h"
+#include "tests/support/DialogTestAccess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -135,9 +136,9 @@ TEST(AboutBox, HeavyTitleFitsItsTextAndLinkLeadsHome)
     HWND hLink = nullptr;
     HWND hTip = nullptr;
     about.Call([&] {
-        link = about.Dialog().m_linkHome.m_strLink;
-        hLink = about.Dialog().m_linkHome.m_hWnd;
-        hTip = about.Dialog().m_linkHome.m_tipCtrl.m_hWnd;
+        link = DialogTestAccess::HomeLink(about.Dialog()).m_strLink;
+        hLink = static_cast<HWND>(DialogTestAccess::HomeLink(about.Dialog()));
+        hTip = static_cast<HWND>(DialogTestAccess::HomeLink(about.Dialog()).m_tipCtrl);
     });
     EXPECT_EQ(hLink, GetDlgItem(hAbout, IDC_LINK));
     EXPECT_EQ(link, TRIVALEN_HOME_PAGE);

@@ -335,11 +335,11 @@ protected:
     HWND TipWindow(CLinkStatic* pLabel)
     {
         HWND hTip = nullptr;
-        m_dlg.Call([&] { hTip = pLabel->m_tipCtrl.m_hWnd; });
+        m_dlg.Call([&] { hTip = static_cast<HWND>(pLabel->m_tipCtrl); });
         return hTip;
     }
 
-    std::string TipText(CLinkStatic* pLabel) { return linktest::ToolText(TipWindow(pLabel), pLabel->m_hWnd); }
+    std::string TipText(CLinkStatic* pLabel) { return linktest::ToolText(TipWindow(pLabel), static_cast<HWND>(*pLabel)); }
 
     // The colours the label asks for, through the colour message its dialog reflects to it.
     Colours AskColours(HWND hLabel) const
@@ -617,7 +617,7 @@ TEST_F(LinkLabelTest, HandCursorIsACopyOfTheHelpProgramsCursor)
             p.hOwn = p.pLabel->m_hHandCursor;
             p.bOwn = p.pLabel->m_bOwnCursor;
             SetCursor(hBeam);
-            HWND hLabel = p.pLabel->m_hWnd;
+            HWND hLabel = static_cast<HWND>(*p.pLabel);
             p.lResult = SendMessageA(hLabel, WM_SETCURSOR, reinterpret_cast<WPARAM>(hLabel), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
             p.hShown = GetCursor();
             SetCursor(LoadCursorA(nullptr, IDC_ARROW));

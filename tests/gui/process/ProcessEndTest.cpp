@@ -4,6 +4,7 @@
 
 #include "process/ProcessListCtrl.h"
 #include "resource.h"
+#include "tests/support/SystemCallOverride.h"
 
 #include <atomic>
 #include <cstdio>
@@ -53,7 +54,8 @@ TEST_F(ProcessDlgTest, EndProcessDeletesTheClosedRowKeepsTheRefusedOneAndMarksTh
     Loader stubborn("proc_stubborn.exe", dll);
     Loader unending("proc_nowindow.exe", dll);
     ASSERT_TRUE(polite.IsReady() && stubborn.IsReady() && unending.IsReady());
-    Open(dll, [] { CProcessListCtrl::SetTerminateProcessForTest(TerminateWithoutTheRight); });
+    ts::SystemCallOverride terminate(&CSystemCalls::pfnTerminateProcess, TerminateWithoutTheRight);
+    Open(dll);
     std::vector<Row> rows = proctest::RowsInSystemOrder({&polite, &stubborn, &unending});
     ASSERT_EQ(proctest::ReadRows(m_hList), rows);
 

@@ -161,17 +161,13 @@ void ProcessDlgTest::SetUp()
 void ProcessDlgTest::TearDown()
 {
     ForceEnd();
-    CPsapi::SetLibraryPathForTest(nullptr);
-    CProcessListCtrl::SetTerminateProcessForTest(nullptr);
 }
 
-void ProcessDlgTest::Open(const std::string& path, const std::function<void()>& before)
+void ProcessDlgTest::Open(const std::string& path)
 {
     ForceEnd();
     m_ui.reset(new gui::UiThread);
-    m_ui->Start([path, before] {
-        if (before)
-            before();
+    m_ui->Start([path] {
         CProcessDlg dlg;
         dlg.m_strPath = path;
         return dlg.DoModal();

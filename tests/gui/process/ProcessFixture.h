@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -75,8 +74,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs CProcessDlg for the path and waits until it shows; before runs first on the UI thread.
-    void Open(const std::string& path, const std::function<void()>& before = {});
+    // Runs CProcessDlg for the path and waits until it shows.
+    void Open(const std::string& path);
     // Presses Close and waits for the dialog to end.
     void Close();
     // Ends the dialog whatever it shows.

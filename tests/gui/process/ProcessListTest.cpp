@@ -4,6 +4,7 @@
 
 #include "process/Psapi.h"
 #include "resource.h"
+#include "tests/support/SystemCallOverride.h"
 
 #include <cctype>
 #include <cstring>
@@ -15,6 +16,13 @@ using proctest::Text;
 
 namespace
 {
+// The system folder always holds psapi.dll; its absence is had by refusing to load it.
+HMODULE WINAPI LoadNoLibrary(LPCSTR)
+{
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
 std::string SwapAsciiCase(const std::string& path)
 {
     std::string swapped = path;
@@ -203,8 +211,8 @@ TEST_F(ProcessDlgTest, EmptyListPaintsNoProcessFoundOrTheMissingLibraryBelowItsH
     }
     {
         SCOPED_TRACE("psapi.dll cannot be loaded");
-        std::string missing = folder / "missing\\psapi.dll";
-        Open(loaded, [missing] { CPsapi::SetLibraryPathForTest(missing.c_str()); });
+        ts::SystemCallOverride loadLibrary(&CSystemCalls::pfnLoadLibrary, LoadNoLibrary);
+        Open(loaded);
         EXPECT_EQ(gui::ItemCount(m_hList), 0) << "listed without the library";
         ExpectNotice(m_hList, noLibrary, noProcess);
         Press(IDC_REFRESH);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <windows.h>
+
+#include <commdlg.h>
+#include <shlobj.h>
+
+// The system calls that a test may replace, each only for a case that the platform the tests run on (Wine, as
+// root) cannot give. The program makes these calls through SystemCalls() alone; a test replaces one for a scope
+// (tests/support), after which the real call is back.
+struct CSystemCalls
+{
+    // Only Windows 9x/Me answers ERROR_CALL_NOT_IMPLEMENTED to a delayed move, and as root Wine never refuses
+    // to register one.
+    BOOL(WINAPI* pfnMoveFileEx)(LPCSTR pszSource, LPCSTR pszTarget, DWORD dwFlags);
+    // Wine's sfc.dll protects no file. The real call is the protection service's own, found when sfc.dll loads;
+    // null while it is not loaded, and then no file counts as protected.
+    BOOL(WINAPI* pfnSfcIsFileProtected)(HANDLE hRpc, LPCWSTR pszPath);
+    // As root, Wine never refuses to end a process.
+    BOOL(WINAPI* pfnTerminateProcess)(HANDLE hProcess, UINT uExitCode);
+    // For psapi.dll only: the system folder always holds it, so its absence cannot be had otherwise.
+    HMODULE(WINAPI* pfnLoadLibrary)(LPCSTR pszPath);
+    // The settings the program hands to the system's choosers cannot be read back from Wine's dialogs, and the
+    // answers that the add commands must survive (names in every form the open dialog writes, an item that is no
+    // file-system folder, which Wine's browser never offers) cannot be made on demand.
+    BOOL(WINAPI* pfnGetOpenFileName)(OPENFILENAMEA* pOfn);
+    LPITEMIDLIST(WINAPI* pfnBrowseForFolder)(BROWSEINFOA* pInfo);
+};
+
+CSystemCalls& SystemCalls();
