@@ -18,7 +18,8 @@ public:
     ~CMainDlg() override;
 
     void UpdateApplyButton();
-    BOOL AddEntry(const char* pszSource, const char* pszTarget);
+    // Puts a new entry in the list unless the list has it; with bEdit the user confirms its target first.
+    BOOL AddEntry(const char* pszSource, const char* pszTarget, BOOL bEdit = FALSE);
     BOOL AddRenameEntry(const char* pszPath);
     BOOL AddFolderDeleteEntries(const char* pszFolder);
     static int CALLBACK BrowseCallback(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
@@ -75,7 +76,7 @@ private:
     void OnClearList();
     void OnAddFolderMove();
     void WriteLog();
-    BrowseResult BrowseForTargetFolder(IMalloc* pMalloc, std::string& folder);
+    BrowseResult BrowseForTargetFolder(std::string& folder);
     BOOL AddTargetedEntry(const std::string& source, const std::string& folder);
 };
 

@@ -49,12 +49,12 @@ int CALLBACK CMainDlg::BrowseCallback(HWND, UINT uMsg, LPARAM, LPARAM)
     return 1;
 }
 
-BrowseResult CMainDlg::BrowseForTargetFolder(IMalloc* pMalloc, std::string& folder)
+BrowseResult CMainDlg::BrowseForTargetFolder(std::string& folder)
 {
     std::string title = LoadStdString(IDS_CHOOSE_TARGET_FOLDER);
     for (;;)
     {
-        BrowseResult result = BrowseForFolder(pMalloc, m_hWnd, title.c_str(), kTargetFolderFlags, BrowseCallback, folder);
+        BrowseResult result = BrowseForFolder(m_hWnd, title.c_str(), kTargetFolderFlags, BrowseCallback, folder);
         if (result != browseCancelled)
             return result;
         if (ShowMessage(IDS_IGNORE_FILES_QUESTION, MB_ICONQUESTION | MB_YESNO) == IDYES)
@@ -62,7 +62,7 @@ BrowseResult CMainDlg::BrowseForTargetFolder(IMalloc* pMalloc, std::string& fold
     }
 }
 
-BOOL CMainDlg::AddEntry(const char* pszSource, const char* pszTarget)
+BOOL CMainDlg::AddEntry(const char* pszSource, const char* pszTarget, BOOL bEdit)
 {
     if (m_list.HasEntry(pszSource, pszTarget))
         return TRUE;
@@ -70,6 +70,11 @@ BOOL CMainDlg::AddEntry(const char* pszSource, const char* pszTarget)
     if (pEntry == nullptr)
     {
         ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);
+        return FALSE;
+    }
+    if (bEdit && !pEntry->Edit())
+    {
+        delete pEntry;
         return FALSE;
     }
     if (m_list.InsertEntry(pEntry) < 0)
@@ -99,17 +104,11 @@ void CMainDlg::OnAddReplace()
     if (paths.empty())
         return;
     BOOL bNT = IsWindowsNT();
-    CShellMalloc malloc;
-    if (malloc.m_pMalloc == nullptr)
-    {
-        ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
-        return;
-    }
     const std::string& first = paths.front();
     std::string folder;
     for (;;)
     {
-        BrowseResult result = BrowseForTargetFolder(malloc.m_pMalloc, folder);
+        BrowseResult result = BrowseForTargetFolder(folder);
         if (result == browseCancelled)
             return;
         if (result == browseNoPath)
@@ -172,39 +171,14 @@ BOOL CMainDlg::AddRenameEntry(const char* pszPath)
         ShowMessage(IDS_INVALID_PATH, MB_ICONERROR);
         return FALSE;
     }
-    if (m_list.HasEntry(pszPath, target.c_str()))
-        return TRUE;
-    CFileEntry* pEntry = new (std::nothrow) CFileEntry(pszPath, target.c_str());
-    if (pEntry == nullptr)
-    {
-        ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);
-        return FALSE;
-    }
-    if (!pEntry->Edit())
-    {
-        delete pEntry;
-        return FALSE;
-    }
-    if (m_list.InsertEntry(pEntry) < 0)
-    {
-        delete pEntry;
-        ShowMessage(IDS_CANNOT_ADD_TO_LIST, MB_ICONERROR);
-        return FALSE;
-    }
-    return TRUE;
+    return AddEntry(pszPath, target.c_str(), TRUE);
 }
 
 void CMainDlg::OnAddFolderDelete()
 {
-    CShellMalloc malloc;
-    if (malloc.m_pMalloc == nullptr)
-    {
-        ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
-        return;
-    }
     std::string title = LoadStdString(IDS_CHOOSE_FOLDER_TO_DELETE);
     std::string folder;
-    BrowseResult result = BrowseForFolder(malloc.m_pMalloc, m_hWnd, title.c_str(), BIF_RETURNONLYFSDIRS, nullptr, folder);
+    BrowseResult result = BrowseForFolder(m_hWnd, title.c_str(), BIF_RETURNONLYFSDIRS, nullptr, folder);
     if (result == browseCancelled)
         return;
     if (result == browseNoPath || !AddFolderDeleteEntries(folder.c_str()))
@@ -241,21 +215,15 @@ BOOL CMainDlg::AddFolderDeleteEntries(const char* pszFolder)
 
 void CMainDlg::OnAddFolderMove()
 {
-    CShellMalloc malloc;
-    if (malloc.m_pMalloc == nullptr)
-    {
-        ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
-        return;
-    }
     std::string sourceTitle = LoadStdString(IDS_CHOOSE_FOLDER_TO_MOVE);
     std::string source;
     BrowseResult result =
-        BrowseForFolder(malloc.m_pMalloc, m_hWnd, sourceTitle.c_str(), BIF_RETURNONLYFSDIRS, nullptr, source);
+        BrowseForFolder(m_hWnd, sourceTitle.c_str(), BIF_RETURNONLYFSDIRS, nullptr, source);
     if (result == browseChosen)
     {
         std::string targetTitle = LoadStdString(IDS_CHOOSE_TARGET_FOLDER);
         std::string target;
-        result = BrowseForFolder(malloc.m_pMalloc, m_hWnd, targetTitle.c_str(), kMoveTargetFlags, nullptr, target);
+        result = BrowseForFolder(m_hWnd, targetTitle.c_str(), kMoveTargetFlags, nullptr, target);
         if (result == browseChosen)
         {
             if (source == target)
@@ -276,15 +244,8 @@ void CMainDlg::OnAddFolderMove()
 
 void CMainDlg::OnDropFiles(HDROP hDrop)
 {
-    CShellMalloc malloc;
-    if (malloc.m_pMalloc == nullptr)
-    {
-        DragFinish(hDrop);
-        ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
-        return;
-    }
     std::string folder;
-    BrowseResult result = BrowseForTargetFolder(malloc.m_pMalloc, folder);
+    BrowseResult result = BrowseForTargetFolder(folder);
     if (result != browseChosen)
     {
         DragFinish(hDrop);
