@@ -11,6 +11,7 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -29,6 +30,18 @@ std::vector<std::string> ChooseFiles()
     for (const char* pos = dlg.GetStartPosition(); pos != nullptr;)
         paths.push_back(dlg.GetNextPathName(pos));
     return paths;
+}
+
+// Hands each file chosen in the add-files dialog to addOne until one cannot be added; false when none was chosen.
+bool AddEachChosenFile(const std::function<BOOL(const std::string&)>& addOne)
+{
+    std::vector<std::string> paths = ChooseFiles();
+    for (const std::string& path : paths)
+    {
+        if (!addOne(path))
+            break;
+    }
+    return !paths.empty();
 }
 } // namespace
 
@@ -138,28 +151,14 @@ void CMainDlg::OnAddReplace()
 
 void CMainDlg::OnAddDelete()
 {
-    std::vector<std::string> paths = ChooseFiles();
-    if (paths.empty())
-        return;
-    for (const std::string& path : paths)
-    {
-        if (!AddEntry(path.c_str(), ""))
-            break;
-    }
-    UpdateApplyButton();
+    if (AddEachChosenFile([this](const std::string& path) { return AddEntry(path.c_str(), ""); }))
+        UpdateApplyButton();
 }
 
 void CMainDlg::OnAddRename()
 {
-    std::vector<std::string> paths = ChooseFiles();
-    if (paths.empty())
-        return;
-    for (const std::string& path : paths)
-    {
-        if (!AddRenameEntry(path.c_str()))
-            break;
-    }
-    UpdateApplyButton();
+    if (AddEachChosenFile([this](const std::string& path) { return AddRenameEntry(path.c_str()); }))
+        UpdateApplyButton();
 }
 
 BOOL CMainDlg::AddRenameEntry(const char* pszPath)

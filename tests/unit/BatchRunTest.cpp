@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 
+using ts::Nt;
+
 namespace
 {
 class BatchRunTest : public ::testing::Test
@@ -15,7 +17,6 @@ protected:
     void SetUp() override { ts::ClearPendingValues(); }
     void TearDown() override { ts::ClearPendingValues(); }
 
-    std::string Nt(const std::string& path) { return "\\??\\" + path; }
     ts::TempFolder m_temp;
 };
 

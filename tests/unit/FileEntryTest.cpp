@@ -11,6 +11,7 @@
 #include <vector>
 
 using ts::Ansi;
+using ts::Nt;
 
 namespace
 {
@@ -35,7 +36,6 @@ protected:
         ts::MakeFolder(m_temp / name);
         return m_temp / name;
     }
-    std::string Nt(const std::string& path) { return "\\??\\" + path; }
 
     ts::TempFolder m_temp;
 };
