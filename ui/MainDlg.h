@@ -55,6 +55,8 @@ protected:
 private:
     BOOL OnPaint();
     void OnAddButton();
+    // The commands of the Add menu; FALSE for any other.
+    BOOL OnAddCommand(UINT nId);
     void OnListDblClk(LRESULT* pResult);
     void OnDropFiles(HDROP hDrop);
     void OnSelectAll();

@@ -62,6 +62,31 @@ int CALLBACK CMainDlg::BrowseCallback(HWND, UINT uMsg, LPARAM, LPARAM)
     return 1;
 }
 
+BOOL CMainDlg::OnAddCommand(UINT nId)
+{
+    switch (nId)
+    {
+    case ID_ADD_REPLACE:
+        OnAddReplace();
+        break;
+    case ID_ADD_DELETE:
+        OnAddDelete();
+        break;
+    case ID_ADD_RENAME:
+        OnAddRename();
+        break;
+    case ID_ADD_FOLDER_DELETE:
+        OnAddFolderDelete();
+        break;
+    case ID_ADD_FOLDER_MOVE:
+        OnAddFolderMove();
+        break;
+    default:
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BrowseResult CMainDlg::BrowseForTargetFolder(std::string& folder)
 {
     std::string title = LoadStdString(IDS_CHOOSE_TARGET_FOLDER);
