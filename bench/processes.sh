@@ -51,11 +51,11 @@ done
 find_us=() walk_us=()
 for n in $(seq "$runs"); do
     wine "$find_exe" find "$win_dll" >"$work/find.txt" 2>&1 </dev/null || { echo "FAIL: find: $(cat "$work/find.txt")"; exit 1; }
-    read -r rows us <"$work/find.txt"
+    read -r rows us < <(tr -d '\r' <"$work/find.txt")
     [ "$rows" = "$helpers" ] || { echo "FAIL: FindProcesses listed $rows rows for $helpers helpers"; exit 1; }
     find_us+=("$us")
     wine "$walk_exe" >"$work/walk.txt" 2>&1 </dev/null || { echo "FAIL: walk: $(cat "$work/walk.txt")"; exit 1; }
-    read -r processes paths us <"$work/walk.txt"
+    read -r processes paths us < <(tr -d '\r' <"$work/walk.txt")
     # Every helper's modules, the DLL among them, must have been read.
     [ "$processes" -ge "$helpers" ] && [ "$paths" -ge $((2 * helpers)) ] ||
         { echo "FAIL: the walk read $processes processes and $paths paths with $helpers helpers"; exit 1; }
