@@ -3,25 +3,24 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 ARGS ?=
+export BUILD_TYPE JOBS
 
-.PHONY: all install configure build test run bench screenshots dist clean
+.PHONY: all install build test run bench screenshots dist clean
 
 all: build
 
 install:
-	@tools/install.sh
+	@tools/install.sh $(BUILD_DIR)
 
-configure: install
-	@[ -f $(BUILD_DIR)/CMakeCache.txt ] || cmake -S . -B $(BUILD_DIR) \
-		-DCMAKE_TOOLCHAIN_FILE=tools/toolchain-i686-mingw.cmake -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
-
-build: configure
-	@cmake --build $(BUILD_DIR) -j$(JOBS)
+build: install
+	@tools/build.sh $(BUILD_DIR)
 
 test: build
 	@tools/run-tests.sh $(BUILD_DIR)
 
-run: build
+# Only the executable that it shows: no tests, no 64-bit tree.
+run: install
+	@tools/build.sh $(BUILD_DIR) trivalen
 	@tools/run.sh $(BUILD_DIR) $(ARGS)
 
 bench: build

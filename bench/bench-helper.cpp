@@ -9,6 +9,8 @@
 //                                         the folder, which must all exist
 //   bench-helper peak <command line>      run it and print "<exit code> <peak working set in bytes>", the
 //                                         largest GetProcessMemoryInfo peak seen while it ran
+#include "bench/PendingValue.h"
+
 #include <windows.h>
 #include <psapi.h>
 
@@ -20,9 +22,6 @@
 
 namespace
 {
-const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-const char kPending[] = "PendingFileRenameOperations";
-const char kBackup[] = "PendingFileRenameOperations.Backup";
 
 int SetAttributes(int argc, char** argv)
 {
@@ -63,15 +62,9 @@ int SetPending(const char* pszList)
     fclose(pFile);
     data.push_back('\0');
 
-    HKEY hKey;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &hKey) != ERROR_SUCCESS)
-        return 1;
-    LONG nError = RegSetValueExA(hKey, kPending, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
-                                 static_cast<DWORD>(data.size()));
-    RegDeleteValueA(hKey, kBackup);
-    RegCloseKey(hKey);
+    LONG nError = WritePendingValue(data);
     if (nError != ERROR_SUCCESS)
-        fprintf(stderr, "RegSetValueExA: error %ld\n", nError);
+        fprintf(stderr, "writing the pending list: error %ld\n", nError);
     return nError == ERROR_SUCCESS ? 0 : 1;
 }
 

@@ -1,4 +1,40 @@
-# Sourced by the benchmark scripts: medians, spreads, ratios and verdicts of lists of times.
+# Sourced by the benchmark scripts, which set $build first: the Wine environment and the benchmarks' own prefix,
+# server and display, failures, and medians, spreads, ratios and verdicts of lists of times.
+. "$(dirname "${BASH_SOURCE[0]}")/../tools/wine-env.sh"
+failures=0
+runs=${BENCH_RUNS:-5}
+
+# bench_prefix <name>: the build tree's prefix of that name, apart from the tests' so that the pending list a
+# benchmark fills and the server it stops never meet a test run's.
+bench_prefix() {
+    export WINEPREFIX
+    WINEPREFIX=$(realpath -m "$build/$1")
+}
+
+# bench_start [display]: creates the prefix once and starts a server of the script's own; with "display" first a
+# private Xvfb, and the prefix's desktop on it (a server whose desktop was started without a display makes no
+# window at all). On exit, bench_stop runs.
+bench_start() {
+    use_prefix "$WINEPREFIX"
+    trap bench_stop EXIT
+    [ "${1:-}" != display ] || start_xvfb
+    stop_wineserver
+    start_wineserver
+    [ "${1:-}" != display ] || start_desktop
+}
+
+# Runs the script's bench_cleanup, when it has one, ends the server and the Xvfb and removes $work.
+bench_stop() {
+    trap - EXIT
+    ! declare -F bench_cleanup >/dev/null || bench_cleanup
+    stop_wineserver_and_xvfb
+    [ -z "${work:-}" ] || rm -rf "$work"
+}
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
 
 median() {
     [ $# -gt 0 ] || { echo n/a; return; }

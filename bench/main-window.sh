@@ -8,12 +8,9 @@
 #   median reported. Uses run.sh's prefix with a server of its own, started with the display.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
-root=$(dirname "$here")
 build=${1:-build}
-. "$root/tools/wine-env.sh"
 . "$here/common.sh"
-export WINEPREFIX="$build/bench-wineprefix"
-runs=${BENCH_RUNS:-5}
+bench_prefix bench-wineprefix
 rows=${BENCH_STARTUP_ROWS:-10000}
 apply_rows=2000
 add_files=20000
@@ -27,32 +24,17 @@ work="$WINEPREFIX/drive_c/bench-window"
 win_work='C:\bench-window'
 # A copy of the program, so that the log that Apply writes beside it stays inside the bench's folder.
 win_exe="$win_work\\bin\\$name"
-failures=0
 
 for f in "$exe" "$driver" "$adder" "$floor" "$helper"; do
     [ -f "$f" ] || { echo "missing $f: run make build" >&2; exit 1; }
 done
 
-"$root/tools/prefix.sh" "$WINEPREFIX"
-xvfb_pid=
-cleanup() {
+bench_cleanup() {
     wine "$driver" pending-clear >/dev/null 2>&1 </dev/null || true
     wine "$driver" unmanaged "$name" off >/dev/null 2>&1 </dev/null || true
     wine "$driver" unmanaged bench_add_folder.exe off >/dev/null 2>&1 </dev/null || true
-    stop_wineserver
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
 }
-trap cleanup EXIT
-start_xvfb
-stop_wineserver
-start_wineserver
-start_desktop
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+bench_start display
 
 # Runs the driver; sets ms (empty when the run failed) and rc.
 drive() {

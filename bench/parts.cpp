@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         double t0 = NowMs();
         BOOL bExpanded = AddFolderForDelete(entries, argv[2]);
         double t1 = NowMs();
-        int nResult = bExpanded ? ExecuteAll(entries, FALSE) : statusFailed;
+        int nResult = bExpanded ? ExecuteAll(entries, FALSE).nResult : statusFailed;
         double t2 = NowMs();
         FreeEntries(entries);
         printf("%.0f %.0f %d\n", t1 - t0, t2 - t1, nResult);
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         double t1 = NowMs();
         ClearPendingOperations();
         double t2 = NowMs();
-        int nResult = ExecuteAll(entries, FALSE);
+        int nResult = ExecuteAll(entries, FALSE).nResult;
         double t3 = NowMs();
         FreeEntries(entries);
         printf("%.0f %.0f %.0f %d\n", t1 - t0, t2 - t1, t3 - t2, nResult);

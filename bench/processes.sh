@@ -8,11 +8,9 @@
 #   without a display (as run.sh's window-less runs start it) makes no window at all.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
-root=$(dirname "$here")
 build=${1:-build}
-. "$root/tools/wine-env.sh"
-export WINEPREFIX="$build/bench-proc-wineprefix"
-runs=${BENCH_RUNS:-5}
+. "$here/common.sh"
+bench_prefix bench-proc-wineprefix
 helpers=${BENCH_HELPERS:-100}
 find_exe="$build/bench/bench_find_processes.exe"
 walk_exe="$build/bench/bench_psapi_walk.exe"
@@ -25,32 +23,20 @@ win_dll="$win_work\\bench module.dll"
 for f in "$find_exe" "$walk_exe" "$loader" "$dll"; do
     [ -f "$f" ] || { echo "missing $f: run make build" >&2; exit 1; }
 done
-"$root/tools/prefix.sh" "$WINEPREFIX"
 
 spawner=
-xvfb_pid=
-cleanup() {
+bench_cleanup() {
     if [ -n "$spawner" ]; then
         touch "$work/stop"
         wait "$spawner" 2>/dev/null || true
     fi
-    rm -rf "$work"
-    stop_wineserver
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
 }
-trap cleanup EXIT
-start_xvfb
-start_wineserver
-start_desktop
+bench_start display
 
 rm -rf "$work"
 mkdir -p "$work"
 cp "$dll" "$work/bench module.dll"
 cp "$loader" "$work/bench_loader.exe"
-
-median() {
-    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
-}
 
 # The spawner keeps the helpers' handles and ends them when the stop file appears.
 wine "$find_exe" spawn "$helpers" "$win_work\\bench_loader.exe" "$win_dll" "$win_work" >/dev/null 2>"$work/spawn.err" </dev/null &
@@ -65,11 +51,11 @@ done
 find_us=() walk_us=()
 for n in $(seq "$runs"); do
     wine "$find_exe" find "$win_dll" >"$work/find.txt" 2>&1 </dev/null || { echo "FAIL: find: $(cat "$work/find.txt")"; exit 1; }
-    read -r rows us <"$work/find.txt"
+    read -r rows us < <(tr -d '\r' <"$work/find.txt")
     [ "$rows" = "$helpers" ] || { echo "FAIL: FindProcesses listed $rows rows for $helpers helpers"; exit 1; }
     find_us+=("$us")
     wine "$walk_exe" >"$work/walk.txt" 2>&1 </dev/null || { echo "FAIL: walk: $(cat "$work/walk.txt")"; exit 1; }
-    read -r processes paths us <"$work/walk.txt"
+    read -r processes paths us < <(tr -d '\r' <"$work/walk.txt")
     # Every helper's modules, the DLL among them, must have been read.
     [ "$processes" -ge "$helpers" ] && [ "$paths" -ge $((2 * helpers)) ] ||
         { echo "FAIL: the walk read $processes processes and $paths paths with $helpers helpers"; exit 1; }
@@ -80,6 +66,5 @@ m_walk=$(median "${walk_us[@]}")
 ms() { printf '%s' "$*" | awk '{ for (i = 1; i <= NF; i++) printf "%s%.0f", (i > 1 ? " " : ""), $i / 1000 }'; }
 echo "processes     FindProcesses $(ms "$m_find") ms  [$(ms "${find_us[*]}")]  ($rows rows)"
 echo "processes     psapi walk    $(ms "$m_walk") ms  [$(ms "${walk_us[*]}")]  ($processes processes, $paths module paths)"
-ratio=$(awk -v a="$m_find" -v b="$m_walk" 'BEGIN { printf "%.2f", a / b }')
-goal=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.10) ? "goal met" : "goal missed" }')
-echo "summary: FindProcesses/psapi walk = $ratio with $helpers helpers (goal at most 1.10: $goal)"
+r=$(ratio "$m_find" "$m_walk")
+echo "summary: FindProcesses/psapi walk = $r with $helpers helpers (goal at most 1.10: $(verdict "$r" 1.10 le))"

@@ -7,19 +7,15 @@
 #   A run counts only when the program and the floor both did the whole job.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
-root=$(dirname "$here")
 build=${1:-build}
-. "$root/tools/wine-env.sh"
 . "$here/common.sh"
-# A prefix of its own: the pending list it fills and the server it stops must not meet a test run's.
-export WINEPREFIX="$build/bench-wineprefix"
-runs=${BENCH_RUNS:-5}
+bench_prefix bench-wineprefix
 sizes=${BENCH_SIZES:-20000 100000}
 parts=" ${BENCH_PARTS:-delete pending processes window} "
 bin="$build/bench"
 helper="$bin/bench-helper.exe"
 bench="$WINEPREFIX/drive_c/bench"
-failures=0
+work=$bench
 
 exes=()
 if [ -n "${BENCH_EXES:-}" ]; then
@@ -34,25 +30,16 @@ for f in "$helper" "$bin/floor_folder_delete.exe" "$bin/floor_pending.exe" "$bin
     [ -f "$f" ] || { echo "missing $f: run make build" >&2; exit 1; }
 done
 
-"$root/tools/prefix.sh" "$WINEPREFIX"
-cleanup() {
+bench_cleanup() {
     [ ! -d "$bench" ] || touch "$bench/release"
     sleep 0.2
-    stop_wineserver
-    rm -rf "$bench"
 }
-trap cleanup EXIT
-start_wineserver
+bench_start
 # The first processes of a new server pay for wineboot and for loading the DLLs from disk.
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 for exe in "${exes[@]}"; do
     wine "$exe" /processlist >/dev/null 2>&1 </dev/null || true
 done
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # Runs a Windows command under Wine; sets ms and rc.
 timed() {
@@ -261,8 +248,7 @@ for exe in "${pending_exes[@]}"; do
     echo "/processlist   $pairs pairs, half held: $name $m_tv ms $(spread "${tv[@]}"), floor $m_fl ms $(spread "${fl[@]}")"
     echo "summary: /processlist over $pairs pairs: $name/floor = $r (goal at most 1.10: $(verdict "$r" 1.10 le))"
 done
-trap - EXIT
-cleanup
+bench_stop
 
 # --- process listing -----------------------------------------------------------------------------
 # Its own script, prefix, server and Xvfb; it prints its own summary line.

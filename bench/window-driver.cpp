@@ -11,6 +11,8 @@
 //   window-driver unmanaged <exe name> <on|off>  that program's windows out of the window manager's hands
 // Every wait is bounded (WINDOW_DRIVER_TIMEOUT_MS, default 600 000); a program still running when the driver
 // gives up is terminated.
+#include "bench/PendingValue.h"
+
 #include <windows.h>
 #include <commctrl.h>
 #include <shlwapi.h>
@@ -23,9 +25,6 @@
 
 namespace
 {
-const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-const char kPending[] = "PendingFileRenameOperations";
-const char kBackup[] = "PendingFileRenameOperations.Backup";
 const DWORD kReplyMs = 10000;
 // Every poll costs the server a few requests, as does the program's own work, so polls are spaced out.
 const DWORD kPollMs = 2;
@@ -451,14 +450,7 @@ int SetPendingDeletes(const char* pszFolder, int nCount)
         data.append(2, '\0');
     }
     data.push_back('\0');
-    HKEY hKey;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &hKey) != ERROR_SUCCESS)
-        return 1;
-    LONG nError = RegSetValueExA(hKey, kPending, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
-                                 static_cast<DWORD>(data.size()));
-    RegDeleteValueA(hKey, kBackup);
-    RegCloseKey(hKey);
-    return nError == ERROR_SUCCESS ? 0 : 1;
+    return WritePendingValue(data) == ERROR_SUCCESS ? 0 : 1;
 }
 
 int ClearPending()

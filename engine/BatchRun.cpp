@@ -68,29 +68,40 @@ BOOL AddFolderForDelete(CEntryArray& entries, const char* pszFolder)
     return ExpandFolder(entries, pszFolder) && AppendNewEntry(entries, pszFolder, nullptr);
 }
 
-int ExecuteAll(CEntryArray& entries, BOOL bAllowDowngrade)
+RunOutcome ExecuteAll(const CEntryArray& entries, BOOL bAllowDowngrade, const std::function<void(size_t)>& onRan)
 {
-    int nResult = 0;
-    for (CFileEntry* pEntry : entries)
+    RunOutcome outcome;
+    for (size_t i = 0; i < entries.size(); ++i)
     {
+        CFileEntry* pEntry = entries[i];
+        if (pEntry->IsDone())
+            continue;
         int nStatus = pEntry->Execute(bAllowDowngrade);
         if (pEntry->IsDone())
         {
-            if (nResult == 0)
-                nResult = nStatus;
+            ++outcome.nSucceeded;
+            if (outcome.nResult == 0)
+                outcome.nResult = nStatus;
         }
-        else if (nResult != statusFailed && nResult != statusNoDowngrade)
+        else
         {
-            nResult = nStatus;
+            if (nStatus == statusDelayed)
+                ++outcome.nDelayed;
+            else
+                ++outcome.nFailed;
+            if (outcome.nResult != statusFailed && outcome.nResult != statusNoDowngrade)
+                outcome.nResult = nStatus;
         }
+        if (onRan)
+            onRan(i);
     }
-    return nResult;
+    return outcome;
 }
 
 int RunFolderDelete(const char* pszFolder)
 {
     CEntryArray entries;
-    int nResult = AddFolderForDelete(entries, pszFolder) ? ExecuteAll(entries, FALSE) : statusFailed;
+    int nResult = AddFolderForDelete(entries, pszFolder) ? ExecuteAll(entries, FALSE).nResult : statusFailed;
     FreeEntries(entries);
     return nResult;
 }
@@ -102,7 +113,7 @@ int RunPendingList(BOOL bAllowDowngrade)
     CEntryArray entries;
     LoadPendingOperations(entries);
     ClearPendingOperations();
-    int nResult = ExecuteAll(entries, bAllowDowngrade);
+    int nResult = ExecuteAll(entries, bAllowDowngrade).nResult;
     FreeEntries(entries);
     return nResult;
 }

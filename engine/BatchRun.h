@@ -4,13 +4,27 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <functional>
+
 // Appends delete entries for everything below the folder, children before their folder.
 BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder);
 // ExpandFolder, then the folder's own delete entry.
 BOOL AddFolderForDelete(CEntryArray& entries, const char* pszFolder);
 
-// Runs every entry; the first failure's code wins, else 6 if anything was delayed, else the first entry's code.
-int ExecuteAll(CEntryArray& entries, BOOL bAllowDowngrade);
+// What a run of entries came to: the counts that the dialog reports and the code that the command line exits with.
+struct RunOutcome
+{
+    int nSucceeded = 0;
+    int nFailed = 0;
+    int nDelayed = 0;
+    // The first failure's code, else 6 if anything was delayed, else the first entry's code; 0 when nothing ran.
+    int nResult = 0;
+};
+
+// Runs every entry that is not done yet, in order, also after a failure; onRan hears the index of each one run.
+RunOutcome ExecuteAll(const CEntryArray& entries, BOOL bAllowDowngrade,
+                      const std::function<void(size_t)>& onRan = nullptr);
 
 // The window-less runs: a folder deleted with all it holds, and the system's pending operations run again.
 int RunFolderDelete(const char* pszFolder);

@@ -10,14 +10,10 @@ bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
-} // namespace
 
-std::vector<std::string> SplitCommandLine(const char* pszCommandLine)
+// The program name ends at the first blank outside quotes; backslashes mean nothing in it.
+std::string ReadProgramName(const char*& p)
 {
-    std::vector<std::string> args;
-    const char* p = pszCommandLine ? pszCommandLine : "";
-
-    // The program name ends at the first blank outside quotes; backslashes mean nothing in it.
     std::string program;
     bool bQuoted = false;
     while (*p != '\0' && (bQuoted || !IsBlank(*p)))
@@ -28,65 +24,78 @@ std::vector<std::string> SplitCommandLine(const char* pszCommandLine)
             program += *p;
         ++p;
     }
-    args.push_back(program);
+    return program;
+}
 
+// A run of backslashes: before a quote each pair is one backslash and an odd one left over makes the quote
+// a character; elsewhere they stand as they are.
+void ReadBackslashes(const char*& p, std::string& arg)
+{
+    size_t nSlashes = 0;
+    for (; *p == '\\'; ++p)
+        ++nSlashes;
+    if (*p != '"')
+    {
+        arg.append(nSlashes, '\\');
+        return;
+    }
+    arg.append(nSlashes / 2, '\\');
+    if (nSlashes % 2 != 0)
+    {
+        arg += '"';
+        ++p;
+    }
+}
+
+// One argument, from its first character to the first blank outside quotes.
+std::string ReadArgument(const char*& p)
+{
+    std::string arg;
+    bool bQuoted = false;
+    while (*p != '\0' && (bQuoted || !IsBlank(*p)))
+    {
+        if (IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1] != '\0')
+        {
+            arg.append(p, 2);
+            p += 2;
+        }
+        else if (*p == '\\')
+        {
+            ReadBackslashes(p, arg);
+        }
+        else if (*p == '"' && bQuoted && p[1] == '"')
+        {
+            // Two quotes inside quotes are one quote character.
+            arg += '"';
+            p += 2;
+        }
+        else if (*p == '"')
+        {
+            bQuoted = !bQuoted;
+            ++p;
+        }
+        else
+        {
+            arg += *p++;
+        }
+    }
+    return arg;
+}
+} // namespace
+
+std::vector<std::string> SplitCommandLine(const char* pszCommandLine)
+{
+    const char* p = pszCommandLine ? pszCommandLine : "";
+    std::vector<std::string> args;
+    args.push_back(ReadProgramName(p));
     for (;;)
     {
         while (IsBlank(*p))
             ++p;
         if (*p == '\0')
-            break;
-
-        std::string arg;
-        bQuoted = false;
-        while (*p != '\0' && (bQuoted || !IsBlank(*p)))
-        {
-            if (IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1] != '\0')
-            {
-                arg.append(p, 2);
-                p += 2;
-                continue;
-            }
-            if (*p == '\\')
-            {
-                size_t nSlashes = 0;
-                while (*p == '\\')
-                {
-                    ++nSlashes;
-                    ++p;
-                }
-                if (*p == '"')
-                {
-                    arg.append(nSlashes / 2, '\\');
-                    if (nSlashes % 2 != 0)
-                    {
-                        arg += '"';
-                        ++p;
-                    }
-                }
-                else
-                {
-                    arg.append(nSlashes, '\\');
-                }
-                continue;
-            }
-            if (*p == '"')
-            {
-                if (bQuoted && p[1] == '"')
-                {
-                    arg += '"';
-                    p += 2;
-                    continue;
-                }
-                bQuoted = !bQuoted;
-                ++p;
-                continue;
-            }
-            arg += *p++;
-        }
-        args.push_back(arg);
+            return args;
+        args.push_back(ReadArgument(p));
     }
-    return args;
 }
 
 void ParseCommandLine(CCommandLineInfo& info, const char* pszCommandLine)

@@ -229,6 +229,28 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
     }
 }
 
+BOOL CDialog::HandleCommand(WPARAM wParam, LPARAM lParam)
+{
+    HWND hControl = reinterpret_cast<HWND>(lParam);
+    CSubclassedWindow* pControl = CSubclassedWindow::FromHandle(hControl);
+    LRESULT lResult = 0;
+    if (pControl != nullptr && pControl->OnReflectedMessage(WM_COMMAND, wParam, lParam, &lResult))
+        return TRUE;
+    UINT nId = LOWORD(wParam);
+    UINT nCode = HIWORD(wParam);
+    if (nId == IDOK && (nCode == BN_CLICKED || hControl == nullptr))
+    {
+        OnOK();
+        return TRUE;
+    }
+    if (nId == IDCANCEL && (nCode == BN_CLICKED || hControl == nullptr))
+    {
+        OnCancel();
+        return TRUE;
+    }
+    return OnCommand(nId, nCode, hControl);
+}
+
 INT_PTR CDialog::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     LRESULT lResult = 0;
@@ -239,25 +261,7 @@ INT_PTR CDialog::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         return OnInitDialog();
 
     case WM_COMMAND:
-    {
-        HWND hControl = reinterpret_cast<HWND>(lParam);
-        CSubclassedWindow* pControl = CSubclassedWindow::FromHandle(hControl);
-        if (pControl != nullptr && pControl->OnReflectedMessage(uMsg, wParam, lParam, &lResult))
-            return TRUE;
-        UINT nId = LOWORD(wParam);
-        UINT nCode = HIWORD(wParam);
-        if (nId == IDOK && (nCode == BN_CLICKED || hControl == nullptr))
-        {
-            OnOK();
-            return TRUE;
-        }
-        if (nId == IDCANCEL && (nCode == BN_CLICKED || hControl == nullptr))
-        {
-            OnCancel();
-            return TRUE;
-        }
-        return OnCommand(nId, nCode, hControl);
-    }
+        return HandleCommand(wParam, lParam);
 
     case WM_NOTIFY:
     {

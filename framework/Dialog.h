@@ -56,6 +56,8 @@ protected:
 private:
     static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     INT_PTR HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // WM_COMMAND: reflected to the control that sent it, else IDOK, IDCANCEL or OnCommand.
+    BOOL HandleCommand(WPARAM wParam, LPARAM lParam);
     BOOL PreTranslateChain(MSG* pMsg);
     INT_PTR ReportCreateFailure();
 

@@ -1,6 +1,17 @@
 #include "framework/ListCtrl.h"
 
+#include "framework/App.h"
+#include "framework/Strings.h"
+
 #include <vector>
+
+namespace
+{
+const COLORREF kMagenta = RGB(255, 0, 255);
+const int kImageWidth = 16;
+const int kColumnMargin = 5;
+const int kNoticeGap = 10;
+} // namespace
 
 int CListCtrl::InsertColumn(int nCol, const char* pszHeading, int nFormat, int nWidth, int nSubItem)
 {
@@ -73,12 +84,50 @@ BOOL CListCtrl::GetItemData(int nItem, LPARAM* plParam) const
     return TRUE;
 }
 
-void CListCtrl::PaintEmptyNotice(const std::string& text)
+void CListCtrl::InsertColumns(const std::string& names, const int* pWidths, int nColumns)
 {
-    PaintNoticeBelowItems(text);
+    DeleteAllItems();
+    const char* p = names.c_str();
+    for (int nColumn = 0; *p != '\0' && nColumn < nColumns; ++nColumn)
+    {
+        const char* pEnd = FindCharMultiByte(p, ';');
+        if (pEnd == nullptr)
+            break;
+        std::string name(p, pEnd - p);
+        InsertColumn(nColumn, name.c_str(), LVCFMT_LEFT, pWidths[nColumn], nColumn);
+        p = pEnd + 1;
+    }
 }
 
-void CListCtrl::PaintNoticeBelowItems(const std::string& text)
+int CListCtrl::GetColumnSpace() const
+{
+    RECT rect;
+    GetWindowRect(&rect);
+    return rect.right - rect.left - GetSystemMetrics(SM_CXVSCROLL) - kColumnMargin;
+}
+
+void CListCtrl::LoadSmallImages(UINT nBitmapId, int nFirstOverlay, int nOverlays)
+{
+    if (!m_smallImages.Create(AfxGetResourceHandle(), nBitmapId, kImageWidth, 0, kMagenta))
+        return;
+    for (int nOverlay = 1; nOverlay <= nOverlays; ++nOverlay)
+        m_smallImages.SetOverlayImage(nFirstOverlay + nOverlay - 1, nOverlay);
+    SetImageList(m_smallImages, LVSIL_SMALL);
+}
+
+LRESULT CListCtrl::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT lResult = DefWindowProc(uMsg, wParam, lParam);
+    if (uMsg == WM_PAINT)
+    {
+        std::string notice = GetNotice();
+        if (!notice.empty())
+            PaintNotice(notice);
+    }
+    return lResult;
+}
+
+void CListCtrl::PaintNotice(const std::string& text)
 {
     COLORREF crText = GetSysColor(COLOR_WINDOWTEXT);
     COLORREF crBack = GetSysColor(COLOR_WINDOW);
@@ -96,7 +145,7 @@ void CListCtrl::PaintNoticeBelowItems(const std::string& text)
     int nCount = static_cast<int>(SendMessage(LVM_GETITEMCOUNT));
     if (nCount > 0 && ListView_GetItemRect(m_hWnd, nCount - 1, &rcLast, LVIR_BOUNDS) && rcLast.bottom > rect.top)
         rect.top = rcLast.bottom;
-    rect.top += 10;
+    rect.top += kNoticeGap;
 
     SetTextColor(hDC, crText);
     SetBkColor(hDC, crBack);

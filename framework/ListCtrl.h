@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/ImageList.h"
 #include "framework/Window.h"
 
 #include <commctrl.h>
@@ -37,8 +38,23 @@ public:
     }
     HWND GetHeaderCtrl() const { return reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER)); }
 
-    // Paints a notice centred in the rows' area, 10 pixels below the header, over what the control painted.
-    void PaintEmptyNotice(const std::string& text);
-    // The same, 10 pixels below the last row when there are rows.
-    void PaintNoticeBelowItems(const std::string& text);
+    // Empties the list and puts in one column per name of the ';'-ended list, as wide as pWidths says, at most nColumns.
+    void InsertColumns(const std::string& names, const int* pWidths, int nColumns);
+    // The width that the columns share: the control's, less a vertical scroll bar and a margin.
+    int GetColumnSpace() const;
+    // The rows' pictures from a strip of 16-pixel ones, magenta transparent; pictures nFirstOverlay and on become
+    // overlays 1 to nOverlays.
+    void LoadSmallImages(UINT nBitmapId, int nFirstOverlay, int nOverlays);
+
+protected:
+    // A notice painted over what the control painted, centred 10 pixels below the header or the last row;
+    // empty for none.
+    virtual std::string GetNotice() const { return std::string(); }
+    LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void PaintNotice(const std::string& text);
+
+    // The control shares the list (LVS_SHAREIMAGELISTS), so this object alone destroys it.
+    CImageList m_smallImages;
 };

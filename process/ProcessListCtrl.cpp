@@ -16,7 +16,6 @@
 
 namespace
 {
-const COLORREF kMagenta = RGB(255, 0, 255);
 const DWORD kCloseWaitMs = 5000;
 const UINT kTerminateCode = 0xDEADBEEF;
 const DWORD kMaxEntries = 1024;
@@ -33,33 +32,11 @@ BOOL CALLBACK PostCloseToProcessWindows(HWND hWnd, LPARAM lParam)
 
 void CProcessListCtrl::InitList()
 {
-    InsertColumns();
-    if (m_imageList.Create(AfxGetResourceHandle(), IDB_PROCESS_IMAGES, 16, 0, kMagenta))
-    {
-        m_imageList.SetOverlayImage(1, 1);
-        SetImageList(m_imageList, LVSIL_SMALL);
-    }
-    SetExtendedStyle(LVS_EX_FULLROWSELECT);
-}
-
-void CProcessListCtrl::InsertColumns()
-{
-    RECT rect;
-    GetWindowRect(&rect);
-    int nWidth = rect.right - rect.left - GetSystemMetrics(SM_CXVSCROLL) - 5;
+    int nWidth = GetColumnSpace();
     const int widths[] = {nWidth / 2, nWidth / 6, nWidth / 3};
-    std::string names = LoadStdString(IDS_PROCESS_COLUMNS);
-    DeleteAllItems();
-    const char* p = names.c_str();
-    for (int nColumn = 0; *p != '\0' && nColumn < 3; ++nColumn)
-    {
-        const char* pEnd = FindCharMultiByte(p, ';');
-        if (pEnd == nullptr)
-            break;
-        std::string name(p, pEnd - p);
-        InsertColumn(nColumn, name.c_str(), LVCFMT_LEFT, widths[nColumn], nColumn);
-        p = pEnd + 1;
-    }
+    InsertColumns(LoadStdString(IDS_PROCESS_COLUMNS), widths, 3);
+    LoadSmallImages(IDB_PROCESS_IMAGES, 1, 1);
+    SetExtendedStyle(LVS_EX_FULLROWSELECT);
 }
 
 int CProcessListCtrl::AddProcess(const char* pszImagePath, DWORD dwProcessId, HMODULE hModuleBase)
@@ -199,18 +176,13 @@ void CProcessListCtrl::EndProcess(int nItem)
     ShowMessage(IDS_END_PROCESS_FAILED, MB_ICONERROR, name.c_str(), GetSystemErrorText(dwError).c_str());
 }
 
-LRESULT CProcessListCtrl::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
+std::string CProcessListCtrl::GetNotice() const
 {
-    if (uMsg != WM_PAINT)
-        return DefWindowProc(uMsg, wParam, lParam);
-    LRESULT lResult = DefWindowProc(uMsg, wParam, lParam);
     std::string notice;
     if (GetItemCount() <= 0)
         notice = LoadStdString(CPsapi::IsLoaded() ? IDS_NO_PROCESSES : IDS_PSAPI_MISSING);
     // A 32-bit program on 64-bit Windows cannot read the modules of 64-bit processes: it says so below the rows.
     if (CPsapi::IsLoaded() && IsWow64())
         notice += (notice.empty() ? "" : "\n") + LoadStdString(IDS_PROCESSES_64BIT_HIDDEN);
-    if (!notice.empty())
-        PaintNoticeBelowItems(notice);
-    return lResult;
+    return notice;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "framework/ImageList.h"
 #include "framework/ListCtrl.h"
 #include "process/Psapi.h"
 
@@ -12,7 +11,6 @@ public:
     ~CProcessListCtrl() override = default;
 
     void InitList();
-    void InsertColumns();
     int AddProcess(const char* pszImagePath, DWORD dwProcessId, HMODULE hModuleBase);
     void SetItemWarning(int nItem, BOOL bWarning);
     void EndProcess(int nItem);
@@ -20,12 +18,10 @@ public:
     void FindProcesses(const char* pszPath);
     void CheckProcess(DWORD dwProcessId, const char* pszPath);
 
-    // The control shares the list (LVS_SHAREIMAGELISTS), so this object alone destroys it.
-    CImageList m_imageList;
     CPsapi m_psapi;
 
 protected:
-    LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    std::string GetNotice() const override;
 
 private:
     DWORD GetProcessId(int nItem) const;

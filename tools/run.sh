@@ -4,10 +4,10 @@
 # and prints the exit code. Arguments that are Linux paths are turned into Windows paths.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
-build=${1:-build}
+build=$(realpath -m "${1:-build}")
 shift || true
 . "$here/wine-env.sh"
-"$here/prefix.sh" "$WINEPREFIX"
+use_prefix "$build/wineprefix"
 use_caller_locale
 
 if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ]; then

@@ -1,14 +1,4 @@
 # Cross-compiles for 64-bit Windows with mingw-w64, with the 32-bit build's win32 thread model.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(TRIVALEN_MINGW x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${TRIVALEN_MINGW}-gcc-win32)
-set(CMAKE_CXX_COMPILER ${TRIVALEN_MINGW}-g++-win32)
-set(CMAKE_RC_COMPILER ${TRIVALEN_MINGW}-windres)
-set(CMAKE_OBJDUMP ${TRIVALEN_MINGW}-objdump)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${TRIVALEN_MINGW})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw.cmake)

@@ -1,9 +1,7 @@
-# Sourced by the scripts: the Wine environment of one build tree. Needs $build.
+# Sourced by the scripts and by the build tree's wine-run: the one place that sets the Wine environment.
 caller_lc_all=${LC_ALL:-}
-build=$(realpath -m "$build")
-export WINEPREFIX="$build/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export LC_ALL=zh_CN.UTF-8
 
 # The program is Chinese under code page 936 and English under any other; Wine takes the code page from
@@ -16,6 +14,25 @@ use_caller_locale() {
 # True when the chosen locale gives code page 936, that is, the Chinese texts.
 chinese_locale() {
     case "$LC_ALL" in zh_CN*|zh_SG*) return 0 ;; *) return 1 ;; esac
+}
+
+# Exports WINEPREFIX and creates that prefix once: usage use_prefix <prefix folder>
+use_prefix() {
+    export WINEPREFIX
+    WINEPREFIX=$(realpath -m "$1")
+    [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/.trivalen-ready" ] && return 0
+    echo "creating Wine prefix $WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    # Made under the Chinese locale whatever the caller chose, as the tests expect it.
+    LC_ALL=zh_CN.UTF-8 wineboot -i >/dev/null 2>&1 </dev/null
+    # The dialogs' font; without a mapping Wine falls back to a face without Chinese glyphs.
+    local face
+    for face in 宋体 SimSun "MS Shell Dlg" "MS Shell Dlg 2"; do
+        LC_ALL=zh_CN.UTF-8 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+            /v "$face" /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1 </dev/null
+    done
+    wineserver -w
+    touch "$WINEPREFIX/.trivalen-ready"
 }
 
 # Starts a persistent wineserver for the prefix unless one runs; a new server carries out the pending
@@ -53,4 +70,10 @@ start_xvfb() {
     done
     echo "Xvfb did not start on :$n" >&2
     return 1
+}
+
+# Ends the wineserver and the Xvfb that start_xvfb started.
+stop_wineserver_and_xvfb() {
+    stop_wineserver
+    [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
 }

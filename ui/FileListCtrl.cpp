@@ -12,8 +12,6 @@
 
 namespace
 {
-const COLORREF kMagenta = RGB(255, 0, 255);
-
 HWND GetMainWindow()
 {
     CWinApp* pApp = AfxGetApp();
@@ -34,33 +32,12 @@ CFileListCtrl::~CFileListCtrl() = default;
 
 void CFileListCtrl::InitList()
 {
-    InsertColumns();
-    if (m_imageList.Create(AfxGetResourceHandle(), IDB_FILE_IMAGES, 16, 0, kMagenta))
-    {
-        for (int nOverlay = 1; nOverlay <= 4; ++nOverlay)
-            m_imageList.SetOverlayImage(nOverlay + 3, nOverlay);
-        SetImageList(m_imageList, LVSIL_SMALL);
-    }
+    int nWidth = GetColumnSpace() / 2;
+    const int widths[] = {nWidth, nWidth};
+    InsertColumns(LoadStdString(IDS_FILE_COLUMNS), widths, 2);
+    // Pictures 4 to 7 are the outcomes drawn over a row's picture.
+    LoadSmallImages(IDB_FILE_IMAGES, 4, 4);
     SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
-}
-
-void CFileListCtrl::InsertColumns()
-{
-    RECT rect;
-    GetWindowRect(&rect);
-    int nWidth = (rect.right - rect.left - GetSystemMetrics(SM_CXVSCROLL) - 5) / 2;
-    std::string names = LoadStdString(IDS_FILE_COLUMNS);
-    DeleteAllItems();
-    const char* p = names.c_str();
-    for (int nColumn = 0; *p != '\0'; ++nColumn)
-    {
-        const char* pEnd = FindCharMultiByte(p, ';');
-        if (pEnd == nullptr)
-            break;
-        std::string name(p, pEnd - p);
-        InsertColumn(nColumn, name.c_str(), LVCFMT_LEFT, nWidth, nColumn);
-        p = pEnd + 1;
-    }
 }
 
 std::string CFileListCtrl::GetSourceText(const CFileEntry* pEntry) const
@@ -200,26 +177,15 @@ void CFileListCtrl::OnDeleteItem(NMLISTVIEW* pInfo, LRESULT* pResult)
 
 LRESULT CFileListCtrl::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    switch (uMsg)
-    {
-    case WM_PAINT:
-    {
-        LRESULT lResult = DefWindowProc(uMsg, wParam, lParam);
-        OnPaint();
-        return lResult;
-    }
-    case WM_CONTEXTMENU:
-        OnContextMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        return 0;
-    default:
-        return DefWindowProc(uMsg, wParam, lParam);
-    }
+    if (uMsg != WM_CONTEXTMENU)
+        return CListCtrl::WindowProc(uMsg, wParam, lParam);
+    OnContextMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    return 0;
 }
 
-void CFileListCtrl::OnPaint()
+std::string CFileListCtrl::GetNotice() const
 {
-    if (GetItemCount() <= 0)
-        PaintEmptyNotice(LoadStdString(IDS_EMPTY_FILE_LIST));
+    return GetItemCount() <= 0 ? LoadStdString(IDS_EMPTY_FILE_LIST) : std::string();
 }
 
 void CFileListCtrl::OnContextMenu(POINT point)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/FileEntry.h"
-#include "framework/ImageList.h"
 #include "framework/ListCtrl.h"
 
 #include <string>
@@ -27,17 +26,14 @@ public:
     BOOL OnReflectedMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 protected:
+    std::string GetNotice() const override;
     LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void InsertColumns();
     std::string GetSourceText(const CFileEntry* pEntry) const;
     void OnDeleteItem(NMLISTVIEW* pInfo, LRESULT* pResult);
-    void OnPaint();
     void OnContextMenu(POINT point);
 
-    // The control shares the list (LVS_SHAREIMAGELISTS), so this object alone destroys it.
-    CImageList m_imageList;
     BOOL m_bShowPath;
     // The entries of the rows by their source, so that HasEntry need not compare with every row; a source never
     // changes once the entry exists. It holds one pointer per row inserted by InsertEntry, until the row goes.

@@ -90,17 +90,8 @@ BOOL CMainDlg::OnCommand(UINT nId, UINT, HWND)
     case IDC_SHOWPATH:
         OnShowPath();
         break;
-    case ID_ADD_REPLACE:
-        OnAddReplace();
-        break;
-    case ID_ADD_DELETE:
-        OnAddDelete();
-        break;
     case IDC_DOWNGRADE:
         OnDowngrade();
-        break;
-    case ID_ADD_RENAME:
-        OnAddRename();
         break;
     case IDC_ABOUT:
         OnAbout();
@@ -110,9 +101,6 @@ BOOL CMainDlg::OnCommand(UINT nId, UINT, HWND)
         break;
     case ID_REMOVE:
         OnRemove();
-        break;
-    case ID_ADD_FOLDER_DELETE:
-        OnAddFolderDelete();
         break;
     case ID_EDIT:
         OnEdit();
@@ -126,11 +114,8 @@ BOOL CMainDlg::OnCommand(UINT nId, UINT, HWND)
     case ID_CLEAR_LIST:
         OnClearList();
         break;
-    case ID_ADD_FOLDER_MOVE:
-        OnAddFolderMove();
-        break;
     default:
-        return FALSE;
+        return OnAddCommand(nId);
     }
     return TRUE;
 }

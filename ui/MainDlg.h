@@ -18,7 +18,8 @@ public:
     ~CMainDlg() override;
 
     void UpdateApplyButton();
-    BOOL AddEntry(const char* pszSource, const char* pszTarget);
+    // Puts a new entry in the list unless the list has it; with bEdit the user confirms its target first.
+    BOOL AddEntry(const char* pszSource, const char* pszTarget, BOOL bEdit = FALSE);
     BOOL AddRenameEntry(const char* pszPath);
     BOOL AddFolderDeleteEntries(const char* pszFolder);
 
@@ -40,6 +41,8 @@ private:
     static int CALLBACK BrowseCallback(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
     BOOL OnPaint();
     void OnAddButton();
+    // The commands of the Add menu; FALSE for any other.
+    BOOL OnAddCommand(UINT nId);
     void OnListDblClk(LRESULT* pResult);
     void OnDropFiles(HDROP hDrop);
     void OnSelectAll();
@@ -61,7 +64,7 @@ private:
     void OnClearList();
     void OnAddFolderMove();
     void WriteLog();
-    BrowseResult BrowseForTargetFolder(IMalloc* pMalloc, std::string& folder);
+    BrowseResult BrowseForTargetFolder(std::string& folder);
     BOOL AddTargetedEntry(const std::string& source, const std::string& folder);
 
     CButton m_chkDowngrade;

@@ -12,6 +12,7 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -30,6 +31,18 @@ std::vector<std::string> ChooseFiles()
     for (const char* pos = dlg.GetStartPosition(); pos != nullptr;)
         paths.push_back(dlg.GetNextPathName(pos));
     return paths;
+}
+
+// Hands each file chosen in the add-files dialog to addOne until one cannot be added; false when none was chosen.
+bool AddEachChosenFile(const std::function<BOOL(const std::string&)>& addOne)
+{
+    std::vector<std::string> paths = ChooseFiles();
+    for (const std::string& path : paths)
+    {
+        if (!addOne(path))
+            break;
+    }
+    return !paths.empty();
 }
 } // namespace
 
@@ -50,12 +63,37 @@ int CALLBACK CMainDlg::BrowseCallback(HWND, UINT uMsg, LPARAM, LPARAM)
     return 1;
 }
 
-BrowseResult CMainDlg::BrowseForTargetFolder(IMalloc* pMalloc, std::string& folder)
+BOOL CMainDlg::OnAddCommand(UINT nId)
+{
+    switch (nId)
+    {
+    case ID_ADD_REPLACE:
+        OnAddReplace();
+        break;
+    case ID_ADD_DELETE:
+        OnAddDelete();
+        break;
+    case ID_ADD_RENAME:
+        OnAddRename();
+        break;
+    case ID_ADD_FOLDER_DELETE:
+        OnAddFolderDelete();
+        break;
+    case ID_ADD_FOLDER_MOVE:
+        OnAddFolderMove();
+        break;
+    default:
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BrowseResult CMainDlg::BrowseForTargetFolder(std::string& folder)
 {
     std::string title = LoadStdString(IDS_CHOOSE_TARGET_FOLDER);
     for (;;)
     {
-        BrowseResult result = BrowseForFolder(pMalloc, m_hWnd, title.c_str(), kTargetFolderFlags, BrowseCallback, folder);
+        BrowseResult result = BrowseForFolder(m_hWnd, title.c_str(), kTargetFolderFlags, BrowseCallback, folder);
         if (result != browseCancelled)
             return result;
         if (ShowMessage(IDS_IGNORE_FILES_QUESTION, MB_ICONQUESTION | MB_YESNO) == IDYES)
@@ -63,7 +101,7 @@ BrowseResult CMainDlg::BrowseForTargetFolder(IMalloc* pMalloc, std::string& fold
     }
 }
 
-BOOL CMainDlg::AddEntry(const char* pszSource, const char* pszTarget)
+BOOL CMainDlg::AddEntry(const char* pszSource, const char* pszTarget, BOOL bEdit)
 {
     if (m_list.HasEntry(pszSource, pszTarget))
         return TRUE;
@@ -71,6 +109,11 @@ BOOL CMainDlg::AddEntry(const char* pszSource, const char* pszTarget)
     if (pEntry == nullptr)
     {
         ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);
+        return FALSE;
+    }
+    if (bEdit && !pEntry->Edit())
+    {
+        delete pEntry;
         return FALSE;
     }
     if (m_list.InsertEntry(pEntry) < 0)
@@ -100,17 +143,11 @@ void CMainDlg::OnAddReplace()
     if (paths.empty())
         return;
     BOOL bNT = IsWindowsNT();
-    CShellMalloc malloc;
-    if (malloc.m_pMalloc == nullptr)
-    {
-        ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
-        return;
-    }
     const std::string& first = paths.front();
     std::string folder;
     for (;;)
     {
-        BrowseResult result = BrowseForTargetFolder(malloc.m_pMalloc, folder);
+        BrowseResult result = BrowseForTargetFolder(folder);
         if (result == browseCancelled)
             return;
         if (result == browseNoPath)
@@ -140,28 +177,14 @@ void CMainDlg::OnAddReplace()
 
 void CMainDlg::OnAddDelete()
 {
-    std::vector<std::string> paths = ChooseFiles();
-    if (paths.empty())
-        return;
-    for (const std::string& path : paths)
-    {
-        if (!AddEntry(path.c_str(), ""))
-            break;
-    }
-    UpdateApplyButton();
+    if (AddEachChosenFile([this](const std::string& path) { return AddEntry(path.c_str(), ""); }))
+        UpdateApplyButton();
 }
 
 void CMainDlg::OnAddRename()
 {
-    std::vector<std::string> paths = ChooseFiles();
-    if (paths.empty())
-        return;
-    for (const std::string& path : paths)
-    {
-        if (!AddRenameEntry(path.c_str()))
-            break;
-    }
-    UpdateApplyButton();
+    if (AddEachChosenFile([this](const std::string& path) { return AddRenameEntry(path.c_str()); }))
+        UpdateApplyButton();
 }
 
 BOOL CMainDlg::AddRenameEntry(const char* pszPath)
@@ -173,39 +196,14 @@ BOOL CMainDlg::AddRenameEntry(const char* pszPath)
         ShowMessage(IDS_INVALID_PATH, MB_ICONERROR);
         return FALSE;
     }
-    if (m_list.HasEntry(pszPath, target.c_str()))
-        return TRUE;
-    CFileEntry* pEntry = new (std::nothrow) CFileEntry(pszPath, target.c_str());
-    if (pEntry == nullptr)
-    {
-        ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);
-        return FALSE;
-    }
-    if (!pEntry->Edit())
-    {
-        delete pEntry;
-        return FALSE;
-    }
-    if (m_list.InsertEntry(pEntry) < 0)
-    {
-        delete pEntry;
-        ShowMessage(IDS_CANNOT_ADD_TO_LIST, MB_ICONERROR);
-        return FALSE;
-    }
-    return TRUE;
+    return AddEntry(pszPath, target.c_str(), TRUE);
 }
 
 void CMainDlg::OnAddFolderDelete()
 {
-    CShellMalloc malloc;
-    if (malloc.m_pMalloc == nullptr)
-    {
-        ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
-        return;
-    }
     std::string title = LoadStdString(IDS_CHOOSE_FOLDER_TO_DELETE);
     std::string folder;
-    BrowseResult result = BrowseForFolder(malloc.m_pMalloc, m_hWnd, title.c_str(), BIF_RETURNONLYFSDIRS, nullptr, folder);
+    BrowseResult result = BrowseForFolder(m_hWnd, title.c_str(), BIF_RETURNONLYFSDIRS, nullptr, folder);
     if (result == browseCancelled)
         return;
     if (result == browseNoPath || !AddFolderDeleteEntries(folder.c_str()))
@@ -242,21 +240,15 @@ BOOL CMainDlg::AddFolderDeleteEntries(const char* pszFolder)
 
 void CMainDlg::OnAddFolderMove()
 {
-    CShellMalloc malloc;
-    if (malloc.m_pMalloc == nullptr)
-    {
-        ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
-        return;
-    }
     std::string sourceTitle = LoadStdString(IDS_CHOOSE_FOLDER_TO_MOVE);
     std::string source;
     BrowseResult result =
-        BrowseForFolder(malloc.m_pMalloc, m_hWnd, sourceTitle.c_str(), BIF_RETURNONLYFSDIRS, nullptr, source);
+        BrowseForFolder(m_hWnd, sourceTitle.c_str(), BIF_RETURNONLYFSDIRS, nullptr, source);
     if (result == browseChosen)
     {
         std::string targetTitle = LoadStdString(IDS_CHOOSE_TARGET_FOLDER);
         std::string target;
-        result = BrowseForFolder(malloc.m_pMalloc, m_hWnd, targetTitle.c_str(), kMoveTargetFlags, nullptr, target);
+        result = BrowseForFolder(m_hWnd, targetTitle.c_str(), kMoveTargetFlags, nullptr, target);
         if (result == browseChosen)
         {
             if (source == target)
@@ -278,14 +270,8 @@ void CMainDlg::OnAddFolderMove()
 void CMainDlg::OnDropFiles(HDROP hDrop)
 {
     CDrop drop(hDrop);
-    CShellMalloc malloc;
-    if (malloc.m_pMalloc == nullptr)
-    {
-        ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
-        return;
-    }
     std::string folder;
-    BrowseResult result = BrowseForTargetFolder(malloc.m_pMalloc, folder);
+    BrowseResult result = BrowseForTargetFolder(folder);
     if (result != browseChosen)
     {
         if (result == browseNoPath)

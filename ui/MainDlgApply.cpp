@@ -1,5 +1,6 @@
 #include "ui/MainDlg.h"
 
+#include "engine/BatchRun.h"
 #include "engine/PendingRegistry.h"
 #include "engine/Platform.h"
 #include "engine/Restart.h"
@@ -7,82 +8,106 @@
 #include "resource.h"
 
 #include <cstdio>
+#include <initializer_list>
+#include <vector>
+
+namespace
+{
+// Keeps windows disabled while it lives and enables them again when it goes, on every way out.
+class CDisabledWindows
+{
+public:
+    explicit CDisabledWindows(std::initializer_list<HWND> windows) : m_windows(windows)
+    {
+        for (HWND hWnd : m_windows)
+            EnableWindow(hWnd, FALSE);
+    }
+    ~CDisabledWindows()
+    {
+        for (HWND hWnd : m_windows)
+            EnableWindow(hWnd, TRUE);
+    }
+    CDisabledWindows(const CDisabledWindows&) = delete;
+    CDisabledWindows& operator=(const CDisabledWindows&) = delete;
+
+private:
+    std::vector<HWND> m_windows;
+};
+
+// FALSE when a row to run holds a protected system file and the user does not want to go on.
+bool ConfirmProtectedRows(const CFileListCtrl& list)
+{
+    for (int nItem = 0; nItem < list.GetItemCount(); ++nItem)
+    {
+        CFileEntry* pEntry = list.GetEntry(nItem);
+        if (pEntry != nullptr && !pEntry->IsDone() && pEntry->m_bProtected)
+            return ShowMessage(IDS_PROTECTED_QUESTION, MB_ICONQUESTION | MB_YESNO) == IDYES;
+    }
+    return true;
+}
+
+// Takes the system's pending list off and runs the rows that are not done, each row's picture following its outcome.
+RunOutcome RunRows(CFileListCtrl& list, BOOL bAllowDowngrade)
+{
+    CEntryArray entries;
+    std::vector<int> items;
+    for (int nItem = 0; nItem < list.GetItemCount(); ++nItem)
+    {
+        CFileEntry* pEntry = list.GetEntry(nItem);
+        if (pEntry == nullptr)
+            continue;
+        entries.push_back(pEntry);
+        items.push_back(nItem);
+    }
+    // From clearing the system's list to registering the last row again, no other run may change it.
+    CPendingListLock lock;
+    ClearPendingOperations();
+    // The dialog does not repaint during the run anyway; drawing each row's new picture as it changes is
+    // what costs the time.
+    list.SendMessage(WM_SETREDRAW, FALSE);
+    RunOutcome outcome =
+        ExecuteAll(entries, bAllowDowngrade, [&](size_t i) { list.UpdateEntryImage(items[i], entries[i]); });
+    list.SendMessage(WM_SETREDRAW, TRUE);
+    InvalidateRect(list, nullptr, TRUE);
+    return outcome;
+}
+
+void ReportOutcome(const RunOutcome& outcome)
+{
+    if (outcome.nFailed > 0)
+        ShowMessage(IDS_SUMMARY_FAILED, MB_ICONERROR, outcome.nSucceeded, outcome.nFailed);
+    else if (outcome.nSucceeded > 0)
+        ShowMessage(IDS_SUMMARY_SUCCEEDED, MB_ICONINFORMATION, outcome.nSucceeded);
+}
+
+void OfferRestart(int nDelayed)
+{
+    if (nDelayed > 0 && ShowMessage(IDS_RESTART_QUESTION, MB_ICONQUESTION | MB_YESNO, nDelayed) == IDYES &&
+        !RestartSystem())
+        ShowMessage(IDS_RESTART_FAILED, MB_ICONWARNING);
+}
+} // namespace
 
 void CMainDlg::OnOK()
 {
-    int nCount = m_list.GetItemCount();
-    for (int nItem = 0; nItem < nCount; ++nItem)
+    if (!ConfirmProtectedRows(m_list))
+        return;
     {
-        CFileEntry* pEntry = m_list.GetEntry(nItem);
-        if (pEntry != nullptr && !pEntry->IsDone() && pEntry->m_bProtected)
-        {
-            if (ShowMessage(IDS_PROTECTED_QUESTION, MB_ICONQUESTION | MB_YESNO) != IDYES)
-                return;
-            break;
-        }
-    }
-
-    // No second Apply, add or close may start from the messages that the boxes below pump.
-    m_btnAdd.EnableWindow(FALSE);
-    m_btnApply.EnableWindow(FALSE);
-    m_btnClose.EnableWindow(FALSE);
-
-    int nSucceeded = 0, nFailed = 0, nDelayed = 0;
-    {
-        // From clearing the system's list to registering the last row again, no other run may change it.
-        CPendingListLock lock;
-        ClearPendingOperations();
+        // No second Apply, add or close may start from the messages that the boxes below pump.
+        CDisabledWindows buttons({m_btnAdd, m_btnApply, m_btnClose});
         m_bPendingLoaded = 0;
-        // The dialog does not repaint during the run anyway; drawing each row's new picture as it changes is
-        // what costs the time.
-        m_list.SendMessage(WM_SETREDRAW, FALSE);
-        for (int nItem = 0; nItem < m_list.GetItemCount(); ++nItem)
+        RunOutcome outcome = RunRows(m_list, m_bDowngrade);
+        if (m_list.GetItemCount() > 0)
         {
-            CFileEntry* pEntry = m_list.GetEntry(nItem);
-            if (pEntry == nullptr || pEntry->IsDone())
-                continue;
-            switch (pEntry->Execute(m_bDowngrade))
-            {
-            case statusFailed:
-            case statusNoDowngrade:
-                ++nFailed;
-                break;
-            case statusReplaced:
-            case statusMoved:
-            case statusDeleted:
-                ++nSucceeded;
-                break;
-            case statusDelayed:
-                ++nDelayed;
-                break;
-            }
-            m_list.UpdateEntryImage(nItem, pEntry);
+            ReportOutcome(outcome);
+            OfferRestart(outcome.nDelayed);
         }
-        m_list.SendMessage(WM_SETREDRAW, TRUE);
-        InvalidateRect(m_list, nullptr, TRUE);
+        WriteLog();
     }
-
-    if (m_list.GetItemCount() > 0)
-    {
-        if (nFailed > 0)
-            ShowMessage(IDS_SUMMARY_FAILED, MB_ICONERROR, nSucceeded, nFailed);
-        else if (nSucceeded > 0)
-            ShowMessage(IDS_SUMMARY_SUCCEEDED, MB_ICONINFORMATION, nSucceeded);
-
-        if (nDelayed > 0 && ShowMessage(IDS_RESTART_QUESTION, MB_ICONQUESTION | MB_YESNO, nDelayed) == IDYES &&
-            !RestartSystem())
-            ShowMessage(IDS_RESTART_FAILED, MB_ICONWARNING);
-    }
-
-    WriteLog();
-
-    m_btnAdd.EnableWindow(TRUE);
     m_bApplied = 1;
-    m_btnClose.EnableWindow(TRUE);
     UpdateApplyButton();
     if (!m_btnApply.IsWindowEnabled())
         m_btnClose.SetFocus();
-
     if (m_bAutoClose)
         CDialog::OnOK();
 }

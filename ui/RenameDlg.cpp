@@ -7,6 +7,40 @@
 
 #include <cstring>
 
+namespace
+{
+// FALSE when the new name is the old one, or has another extension and the user does not want that.
+bool IsNewNameWanted(const std::string& oldName, const std::string& newName)
+{
+    if (IsSamePath(newName.c_str(), oldName.c_str()))
+    {
+        ShowMessage(IDS_SAME_SOURCE_TARGET, MB_ICONWARNING);
+        return false;
+    }
+    return HasSameExtension(oldName.c_str(), newName.c_str()) ||
+           ShowMessage(IDS_EXTENSION_QUESTION, MB_ICONQUESTION | MB_YESNO) != IDNO;
+}
+
+// The new name in the folder of the current path; false when it does not fit, or names a file that the user
+// does not want overwritten.
+bool GetRenamedPath(const std::string& current, const std::string& name, std::string& path)
+{
+    char szPath[MAX_PATH] = {};
+    CopyPathBuffer(szPath, current.c_str());
+    PathRemoveFileSpecA(szPath);
+    if (strlen(szPath) + 1 + name.size() >= MAX_PATH || !PathAppendA(szPath, name.c_str()))
+    {
+        // Cut short, the path would name another file; left empty, it would turn the entry into a delete.
+        ShowMessage(IDS_INVALID_PATH, MB_ICONWARNING);
+        return false;
+    }
+    if (IsExistingFile(szPath) && ShowMessage(IDS_OVERWRITE_QUESTION, MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return false;
+    path = szPath;
+    return true;
+}
+} // namespace
+
 CRenameDlg::CRenameDlg(HWND hParent) : CDialog(IDD_RENAME, hParent)
 {
 }
@@ -55,35 +89,12 @@ void CRenameDlg::OnOKButton()
         }
         return;
     }
-    if (IsSamePath(m_strTargetName.c_str(), m_strSourceName.c_str()))
-    {
-        ShowMessage(IDS_SAME_SOURCE_TARGET, MB_ICONWARNING);
-        m_editTargetName.SetFocus();
-        return;
-    }
-    if (!HasSameExtension(m_strSourceName.c_str(), m_strTargetName.c_str()) &&
-        ShowMessage(IDS_EXTENSION_QUESTION, MB_ICONQUESTION | MB_YESNO) == IDNO)
+    std::string path;
+    if (!IsNewNameWanted(m_strSourceName, m_strTargetName) || !GetRenamedPath(m_strTargetPath, m_strTargetName, path))
     {
         m_editTargetName.SetFocus();
         return;
     }
-
-    // The new name stays in the folder of the current target.
-    char szPath[MAX_PATH] = {};
-    CopyPathBuffer(szPath, m_strTargetPath.c_str());
-    PathRemoveFileSpecA(szPath);
-    if (strlen(szPath) + 1 + m_strTargetName.size() >= MAX_PATH || !PathAppendA(szPath, m_strTargetName.c_str()))
-    {
-        // Cut short, the path would name another file; left empty, it would turn the entry into a delete.
-        ShowMessage(IDS_INVALID_PATH, MB_ICONWARNING);
-        m_editTargetName.SetFocus();
-        return;
-    }
-    if (IsExistingFile(szPath) && ShowMessage(IDS_OVERWRITE_QUESTION, MB_ICONQUESTION | MB_YESNO) != IDYES)
-    {
-        m_editTargetName.SetFocus();
-        return;
-    }
-    m_strTargetPath = szPath;
+    m_strTargetPath = path;
     CDialog::OnOK();
 }

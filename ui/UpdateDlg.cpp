@@ -63,11 +63,8 @@ BOOL CUpdateDlg::OnCommand(UINT nId, UINT nCode, HWND)
 void CUpdateDlg::OnBrowse()
 {
     std::string title = LoadStdString(IDS_CHOOSE_TARGET_FOLDER);
-    CShellMalloc malloc;
-    if (malloc.m_pMalloc == nullptr)
-        return;
     std::string folder;
-    if (BrowseForFolder(malloc.m_pMalloc, m_hWnd, title.c_str(), BIF_RETURNONLYFSDIRS, nullptr, folder) == browseChosen)
+    if (BrowseForFolder(m_hWnd, title.c_str(), BIF_RETURNONLYFSDIRS, nullptr, folder) == browseChosen)
         m_editTarget.SetWindowText(folder.c_str());
 }
 

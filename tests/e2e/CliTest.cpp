@@ -10,21 +10,13 @@
 #include <string>
 #include <vector>
 
+using ts::Nt;
 using ts::Quote;
+using ts::Trivalen;
 
 namespace
 {
 const DWORD kInteractive = 0xFFFFFFFF;
-
-DWORD Trivalen(const std::string& args)
-{
-    return ts::RunAndWait(Quote(ts::TrivalenExe()) + " " + args);
-}
-
-std::string Nt(const std::string& path)
-{
-    return "\\??\\" + path;
-}
 
 struct WindowSearch
 {
@@ -113,24 +105,10 @@ std::vector<std::string> Snapshot(const std::string& folder)
     return items;
 }
 
-std::string UnixPath(const std::string& path)
-{
-    typedef char*(CDECL * PFN_UNIX_NAME)(LPCWSTR);
-    auto pfnUnixName = reinterpret_cast<PFN_UNIX_NAME>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    wchar_t wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-    char* pszUnix = pfnUnixName ? pfnUnixName(wide) : nullptr;
-    std::string unix = pszUnix ? pszUnix : "";
-    if (pszUnix != nullptr)
-        HeapFree(GetProcessHeap(), 0, pszUnix);
-    return unix;
-}
-
 // The same place through drive Z:, which the prefix maps to the Linux root.
 std::string ThroughDriveZ(const std::string& path)
 {
-    std::string z = "Z:" + UnixPath(path);
+    std::string z = "Z:" + ts::UnixPath(path);
     std::replace(z.begin(), z.end(), '/', '\\');
     return z;
 }
@@ -146,7 +124,7 @@ std::string ShortForm(const std::string& path)
 // to an empty folder removes that folder), so the link goes from the Linux side.
 void RemoveLink(const std::string& link)
 {
-    std::string unix = UnixPath(link);
+    std::string unix = ts::UnixPath(link);
     if (unix.empty())
         return;
     ts::RunAndWait("Z:\\bin\\rm -f " + Quote(unix), 5000);

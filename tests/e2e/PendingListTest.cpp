@@ -10,20 +10,12 @@
 #include <string>
 #include <vector>
 
+using ts::Nt;
 using ts::Quote;
+using ts::Trivalen;
 
 namespace
 {
-DWORD Trivalen(const std::string& args)
-{
-    return ts::RunAndWait(Quote(ts::TrivalenExe()) + " " + args);
-}
-
-std::string Nt(const std::string& path)
-{
-    return "\\??\\" + path;
-}
-
 // The files of a folder, sorted, each as name=data.
 std::vector<std::string> Files(const std::string& folder)
 {

@@ -8,20 +8,12 @@
 #include <string>
 #include <vector>
 
+using ts::Nt;
 using ts::Quote;
+using ts::Trivalen;
 
 namespace
 {
-DWORD Trivalen(const std::string& args)
-{
-    return ts::RunAndWait(Quote(ts::TrivalenExe()) + " " + args);
-}
-
-std::string Nt(const std::string& path)
-{
-    return "\\??\\" + path;
-}
-
 // One name in the three views of the system folder.
 struct SystemName
 {

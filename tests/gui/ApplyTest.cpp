@@ -33,20 +33,9 @@ enum Overlay
     overlayWaiting = 4,
 };
 
-std::string SystemText(DWORD dwError)
-{
-    char szText[512] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError, 0, szText,
-                   sizeof(szText), nullptr);
-    std::string text = szText;
-    for (size_t i; (i = text.find("\r\n")) != std::string::npos;)
-        text.erase(i, 2);
-    return text;
-}
-
 std::string NotFound()
 {
-    return SystemText(ERROR_FILE_NOT_FOUND);
+    return ts::SystemErrorText(ERROR_FILE_NOT_FOUND);
 }
 
 ULONGLONG Seconds(const SYSTEMTIME& time)
@@ -234,7 +223,7 @@ TEST_F(ApplyTest, OperationsOntoThemselvesFailAndAreNotRegisteredAgain)
     hold.Release();
     EXPECT_EQ(ts::ReadFile(Path("held.txt")), "held");
     EXPECT_EQ(ts::ReadFile(Path("f.txt")), "f");
-    std::string refused = SystemText(ERROR_INVALID_PARAMETER);
+    std::string refused = ts::SystemErrorText(ERROR_INVALID_PARAMETER);
     ExpectLog({{Path("held.txt"), refused}, {Path("F.TXT"), refused}});
 }
 

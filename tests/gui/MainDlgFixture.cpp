@@ -209,32 +209,29 @@ HWND MainDlgTest::NextBox(gui::BoxInfo& info)
 
 void MainDlgTest::AnswerQuestion(const std::string& expectedText, int nButton)
 {
-    gui::BoxInfo info;
-    HWND hBox = NextBox(info);
-    ASSERT_NE(hBox, nullptr) << "no question appeared: " << expectedText;
-    EXPECT_EQ(info.text, expectedText);
-    EXPECT_TRUE(info.bYesNo);
-    EXPECT_EQ(info.hIcon, gui::SystemIcon(IDI_QUESTION));
-    ASSERT_TRUE(gui::Answer(hBox, nButton));
+    AnswerBox(expectedText, true, IDI_QUESTION, nButton);
 }
 
 void MainDlgTest::AcknowledgeMessage(const std::string& expectedText, const char* pszIcon)
 {
+    AnswerBox(expectedText, false, pszIcon, IDOK);
+}
+
+void MainDlgTest::AnswerBox(const std::string& expectedText, bool bQuestion, const char* pszIcon, int nButton)
+{
     gui::BoxInfo info;
     HWND hBox = NextBox(info);
-    ASSERT_NE(hBox, nullptr) << "no message appeared: " << expectedText;
+    ASSERT_NE(hBox, nullptr) << (bQuestion ? "no question appeared: " : "no message appeared: ") << expectedText;
     EXPECT_EQ(info.text, expectedText);
-    EXPECT_FALSE(info.bYesNo);
+    EXPECT_EQ(info.bYesNo, bQuestion);
     EXPECT_EQ(info.hIcon, gui::SystemIcon(pszIcon));
-    ASSERT_TRUE(gui::Answer(hBox, IDOK));
+    ASSERT_TRUE(gui::Answer(hBox, nButton));
 }
 
 void MainDlgTest::ExpectNoMessageBox()
 {
     ASSERT_TRUE(m_ui->Sync());
-    std::vector<HWND> boxes = gui::MessageBoxes(m_ui->Id());
-    EXPECT_TRUE(boxes.empty()) << "unexpected box: "
-                               << (boxes.empty() ? std::string() : ts::GetMessageBoxText(boxes.front()));
+    EXPECT_TRUE(gui::NoMessageBox(m_ui->Id()));
 }
 
 void MainDlgTest::Focus(HWND hControl)

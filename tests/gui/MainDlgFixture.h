@@ -95,6 +95,9 @@ protected:
     CMainDlg* m_pDlg = nullptr;  // touched on the UI thread only
 
 private:
+    // Waits for a box, checks its text, its buttons (a Yes/No question or an OK) and its icon, and answers it.
+    void AnswerBox(const std::string& expectedText, bool bQuestion, const char* pszIcon, int nButton);
+
     std::unique_ptr<CWinApp> m_app;
     std::unique_ptr<gui::UiThread> m_ui;
     std::vector<SavedValue> m_saved;

@@ -396,6 +396,14 @@ bool Answer(HWND hBox, int nButton)
     return WaitFor([&] { return !IsWindow(hBox); });
 }
 
+::testing::AssertionResult NoMessageBox(DWORD dwThreadId)
+{
+    std::vector<HWND> boxes = MessageBoxes(dwThreadId);
+    if (boxes.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "unexpected box: " << ts::GetMessageBoxText(boxes.front());
+}
+
 void Click(HWND hButton)
 {
     PostMessageA(hButton, BM_CLICK, 0, 0);
@@ -475,23 +483,29 @@ std::string ItemText(HWND hList, int nItem, int nSubItem)
     return szText;
 }
 
+ItemState ReadItemState(HWND hList, int nItem)
+{
+    ItemState state;
+    LVITEMA item = {};
+    item.mask = LVIF_IMAGE | LVIF_PARAM;
+    item.iItem = nItem;
+    SendMessageA(hList, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    state.nImage = item.iImage;
+    state.lParam = item.lParam;
+    UINT nState = static_cast<UINT>(SendMessageA(hList, LVM_GETITEMSTATE, nItem, LVIS_OVERLAYMASK | LVIS_SELECTED));
+    state.nOverlay = static_cast<int>((nState & LVIS_OVERLAYMASK) >> 8);
+    state.bSelected = (nState & LVIS_SELECTED) != 0;
+    return state;
+}
+
 std::vector<Row> ReadRows(HWND hList)
 {
     std::vector<Row> rows;
     for (int nItem = 0, nCount = ItemCount(hList); nItem < nCount; ++nItem)
     {
-        Row row;
-        row.source = ItemText(hList, nItem, 0);
-        row.target = ItemText(hList, nItem, 1);
-        LVITEMA item = {};
-        item.mask = LVIF_IMAGE;
-        item.iItem = nItem;
-        SendMessageA(hList, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-        row.nImage = item.iImage;
-        UINT nState = static_cast<UINT>(SendMessageA(hList, LVM_GETITEMSTATE, nItem, LVIS_OVERLAYMASK | LVIS_SELECTED));
-        row.nOverlay = static_cast<int>((nState & LVIS_OVERLAYMASK) >> 8);
-        row.bSelected = (nState & LVIS_SELECTED) != 0;
-        rows.push_back(row);
+        ItemState state = ReadItemState(hList, nItem);
+        rows.push_back({ItemText(hList, nItem, 0), ItemText(hList, nItem, 1), state.nImage, state.nOverlay,
+                        state.bSelected});
     }
     return rows;
 }

@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -106,6 +108,8 @@ BoxInfo ReadMessageBox(HWND hBox);
 HICON SystemIcon(const char* pszIcon);
 // Presses a button of the box and waits until the box has gone; false when it stays.
 bool Answer(HWND hBox, int nButton);
+// Fails with the first box's text when the thread shows a message box.
+::testing::AssertionResult NoMessageBox(DWORD dwThreadId);
 
 // Posts what a click on a button or check box would send, so that a box it opens cannot block the caller.
 void Click(HWND hButton);
@@ -135,6 +139,15 @@ std::ostream& operator<<(std::ostream& os, const Row& row);
 
 int ItemCount(HWND hList);
 std::string ItemText(HWND hList, int nItem, int nSubItem);
+// What a row holds besides its texts.
+struct ItemState
+{
+    int nImage = -1;
+    LPARAM lParam = 0;
+    int nOverlay = -1;
+    bool bSelected = false;
+};
+ItemState ReadItemState(HWND hList, int nItem);
 std::vector<Row> ReadRows(HWND hList);
 std::vector<int> SelectedItems(HWND hList);
 // Selects exactly the given rows, as clicks with Ctrl held would.

@@ -144,6 +144,27 @@ DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs)
     return dwCode;
 }
 
+DWORD Trivalen(const std::string& args)
+{
+    return RunAndWait(Quote(TrivalenExe()) + " " + args);
+}
+
+std::string Nt(const std::string& path)
+{
+    return "\\??\\" + path;
+}
+
+std::string SystemErrorText(DWORD dwError)
+{
+    char szText[1024] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError, 0, szText,
+                   sizeof(szText), nullptr);
+    std::string text = szText;
+    for (size_t i; (i = text.find("\r\n")) != std::string::npos;)
+        text.erase(i, 2);
+    return text;
+}
+
 HeldFile::HeldFile(const std::string& path, bool bWindow)
 {
     static std::atomic<int> nMarker{0};
@@ -429,23 +450,28 @@ int RunAgainAsWindows98(const char* pszChildMarker)
     return static_cast<int>(dwCode);
 }
 
-bool MakeSymbolicLink(const std::string& target, const std::string& link)
+std::string UnixPath(const std::string& path)
 {
     typedef char*(CDECL * PFN_UNIX_NAME)(LPCWSTR);
     auto pfnUnixName = reinterpret_cast<PFN_UNIX_NAME>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
     if (pfnUnixName == nullptr)
+        return std::string();
+    wchar_t wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+    char* psz = pfnUnixName(wide);
+    std::string unix = psz ? psz : "";
+    HeapFree(GetProcessHeap(), 0, psz);
+    return unix;
+}
+
+bool MakeSymbolicLink(const std::string& target, const std::string& link)
+{
+    std::string unixTarget = UnixPath(target), unixLink = UnixPath(link);
+    if (unixTarget.empty() || unixLink.empty())
         return false;
-    auto unix = [&](const std::string& path) {
-        wchar_t wide[MAX_PATH];
-        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-        char* psz = pfnUnixName(wide);
-        std::string s = psz ? psz : "";
-        HeapFree(GetProcessHeap(), 0, psz);
-        return s;
-    };
     // Wine starts Linux programs as well; the link shows up once ln has run.
-    RunAndWait("Z:\\bin\\ln -s " + Quote(unix(target)) + " " + Quote(unix(link)), 5000);
+    RunAndWait("Z:\\bin\\ln -s " + Quote(unixTarget) + " " + Quote(unixLink), 5000);
     for (int i = 0; i < 100 && !Exists(link); ++i)
         Sleep(50);
     return (GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && Exists(link);

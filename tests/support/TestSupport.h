@@ -44,6 +44,14 @@ std::string HelperPath(const std::string& name);
 // Starts a command line and waits for its exit code; ~0u on a time-out or a failed start.
 DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs = 60000);
 std::string Quote(const std::string& s);
+// Runs the executable under test with the arguments and waits for its exit code.
+DWORD Trivalen(const std::string& args);
+// The path as the pending list spells it.
+std::string Nt(const std::string& path);
+// The system's text for an error code, without its line breaks.
+std::string SystemErrorText(DWORD dwError);
+// The Linux path of a path in the prefix; empty where it has none.
+std::string UnixPath(const std::string& path);
 
 // A helper process that holds a file open without sharing; ended when the object goes.
 class HeldFile

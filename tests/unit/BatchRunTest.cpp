@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 
+using ts::Nt;
+
 namespace
 {
 class BatchRunTest : public ::testing::Test
@@ -15,7 +17,6 @@ protected:
     void SetUp() override { ts::ClearPendingValues(); }
     void TearDown() override { ts::ClearPendingValues(); }
 
-    std::string Nt(const std::string& path) { return "\\??\\" + path; }
     ts::TempFolder m_temp;
 };
 
@@ -160,7 +161,7 @@ private:
 };
 } // namespace
 
-TEST_F(BatchRunTest, ExecuteAllFoldsTheResults)
+TEST_F(BatchRunTest, ExecuteAllCountsAndFoldsTheResults)
 {
     std::string held = m_temp / "held.txt";
     ts::WriteFile(held, "x");
@@ -170,25 +171,55 @@ TEST_F(BatchRunTest, ExecuteAllFoldsTheResults)
     {
         std::vector<int> statuses;
         int nResult;
+        int nSucceeded, nFailed, nDelayed;
     } cases[] = {
-        {{statusDelayed, statusFailed}, statusFailed},
-        {{statusFailed, statusDelayed}, statusFailed},
-        {{statusNoDowngrade, statusFailed}, statusNoDowngrade},
-        {{statusReplaced, statusDelayed}, statusDelayed},
-        {{statusMoved, statusDeleted}, statusMoved},
-        {{statusDeleted, statusNoDowngrade, statusReplaced}, statusNoDowngrade},
-        {{}, 0},
+        {{statusDelayed, statusFailed}, statusFailed, 0, 1, 1},
+        {{statusFailed, statusDelayed}, statusFailed, 0, 1, 1},
+        {{statusNoDowngrade, statusFailed}, statusNoDowngrade, 0, 2, 0},
+        {{statusReplaced, statusDelayed}, statusDelayed, 1, 0, 1},
+        {{statusMoved, statusDeleted}, statusMoved, 2, 0, 0},
+        {{statusDeleted, statusNoDowngrade, statusReplaced}, statusNoDowngrade, 2, 1, 0},
+        {{}, 0, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
         CEntryArray entries;
         for (int nStatus : c.statuses)
             entries.push_back(factory.Make(nStatus));
-        EXPECT_EQ(ExecuteAll(entries, FALSE), c.nResult) << ::testing::PrintToString(c.statuses);
+        std::vector<size_t> ran;
+        RunOutcome outcome = ExecuteAll(entries, FALSE, [&](size_t i) { ran.push_back(i); });
+        std::string what = ::testing::PrintToString(c.statuses);
+        EXPECT_EQ(outcome.nResult, c.nResult) << what;
+        EXPECT_EQ(outcome.nSucceeded, c.nSucceeded) << what;
+        EXPECT_EQ(outcome.nFailed, c.nFailed) << what;
+        EXPECT_EQ(outcome.nDelayed, c.nDelayed) << what;
+        EXPECT_EQ(ran.size(), entries.size()) << what;
         for (size_t i = 0; i < entries.size(); ++i)
             EXPECT_EQ(entries[i]->m_nStatus, c.statuses[i]) << "every entry runs, also after a failure";
         FreeEntries(entries);
     }
+}
+
+TEST_F(BatchRunTest, ExecuteAllPassesOverWhatIsDone)
+{
+    std::string done = m_temp / "done.txt";
+    std::string next = m_temp / "next.txt";
+    ts::WriteFile(done, "x");
+    ts::WriteFile(next, "x");
+    CEntryArray entries;
+    entries.push_back(new CFileEntry(done.c_str(), ""));
+    entries.push_back(new CFileEntry(next.c_str(), ""));
+    ASSERT_EQ(entries[0]->Execute(FALSE), statusDeleted);
+    // Made again, so that a second run of the done entry would show by deleting it once more.
+    ts::WriteFile(done, "x");
+    std::vector<size_t> ran;
+    RunOutcome outcome = ExecuteAll(entries, FALSE, [&](size_t i) { ran.push_back(i); });
+    EXPECT_EQ(ran, std::vector<size_t>{1});
+    EXPECT_EQ(outcome.nSucceeded, 1);
+    EXPECT_EQ(outcome.nResult, statusDeleted);
+    EXPECT_TRUE(ts::Exists(done));
+    EXPECT_FALSE(ts::Exists(next));
+    FreeEntries(entries);
 }
 
 TEST_F(BatchRunTest, PendingListRunsAgainAndRegistersWhatIsStillHeld)

@@ -12,6 +12,7 @@
 #include <vector>
 
 using ts::Ansi;
+using ts::Nt;
 
 namespace
 {
@@ -31,7 +32,6 @@ protected:
         ts::MakeFolder(m_temp / name);
         return m_temp / name;
     }
-    std::string Nt(const std::string& path) { return "\\??\\" + path; }
 
     ts::TempFolder m_temp;
 };

@@ -10,6 +10,7 @@
 
 namespace
 {
+using ts::Nt;
 using ts::Operation;
 
 std::vector<Operation> ReadPending()
@@ -17,11 +18,6 @@ std::vector<Operation> ReadPending()
     CEntryArray entries;
     ReadPendingRegistry(entries);
     return ts::TakeOperations(entries);
-}
-
-std::string Nt(const std::string& path)
-{
-    return "\\??\\" + path;
 }
 
 // Names and contents of everything under a folder, to show that reading changed nothing on disk.

@@ -18,6 +18,7 @@ using namespace std::string_literals;
 
 namespace
 {
+using ts::Nt;
 using ts::Operation;
 
 template <typename Load>
@@ -34,11 +35,6 @@ std::string Short(const std::string& path)
     DWORD n = GetShortPathNameA(path.c_str(), szShort, MAX_PATH);
     EXPECT_TRUE(n > 0 && n < MAX_PATH) << path;
     return n > 0 && n < MAX_PATH ? szShort : path;
-}
-
-std::string Nt(const std::string& path)
-{
-    return "\\??\\" + path;
 }
 
 // A file as it was before the tests: its bytes, or its absence.

@@ -13,20 +13,6 @@ namespace
 const UINT kTargetFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE | BIF_NEWDIALOGSTYLE;
 
 // Wine removes no link that leads to a folder with files, so the tests remove theirs from the Linux side.
-std::string UnixPath(const std::string& path)
-{
-    typedef char*(CDECL * PFN_UNIX_NAME)(LPCWSTR);
-    auto pfnUnixName = reinterpret_cast<PFN_UNIX_NAME>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    wchar_t wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-    char* pszUnix = pfnUnixName ? pfnUnixName(wide) : nullptr;
-    std::string unix = pszUnix ? pszUnix : "";
-    if (pszUnix != nullptr)
-        HeapFree(GetProcessHeap(), 0, pszUnix);
-    return unix;
-}
-
 class AddCommandsTest : public AddTest
 {
 protected:
@@ -361,7 +347,7 @@ TEST_F(AddCommandsTest, FolderDeleteOfALinkListsTheLinkAloneAndApplyLeavesWhatIs
     EXPECT_EQ(ts::ReadFile(m_folder / "behind\\sub\\y.txt"), "y");
     EXPECT_TRUE(ts::Exists(link));
     EXPECT_TRUE(ts::ReadPendingPairs().empty());
-    ts::RunAndWait("Z:\\bin\\rm -f " + ts::Quote(UnixPath(link)), 5000);
+    ts::RunAndWait("Z:\\bin\\rm -f " + ts::Quote(ts::UnixPath(link)), 5000);
 }
 
 TEST_F(AddCommandsTest, ADroppedLinkIsMovedAsItselfOrNotAtAll)
@@ -385,7 +371,7 @@ TEST_F(AddCommandsTest, ADroppedLinkIsMovedAsItselfOrNotAtAll)
     EXPECT_EQ(ts::ReadFile(Src("behind\\x.txt")), "x");
     EXPECT_FALSE(ts::Exists(Dst("link")));
     EXPECT_TRUE(ts::Exists(link));
-    ts::RunAndWait("Z:\\bin\\rm -f " + ts::Quote(UnixPath(link)), 5000);
+    ts::RunAndWait("Z:\\bin\\rm -f " + ts::Quote(ts::UnixPath(link)), 5000);
 }
 
 TEST_F(AddCommandsTest, RenameWhoseProposalDoesNotFitIsRefusedWithMessage5)

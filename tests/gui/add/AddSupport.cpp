@@ -121,21 +121,6 @@ LPITEMIDLIST WINAPI FakeBrowseForFolder(BROWSEINFOA* pInfo)
     return pidl;
 }
 
-std::string UnixPath(const std::string& path)
-{
-    typedef char*(CDECL * PFN_UNIX_NAME)(LPCWSTR);
-    auto pfnUnixName = reinterpret_cast<PFN_UNIX_NAME>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (pfnUnixName == nullptr)
-        return std::string();
-    wchar_t wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-    char* psz = pfnUnixName(wide);
-    std::string unix = psz ? psz : "";
-    HeapFree(GetProcessHeap(), 0, psz);
-    return unix;
-}
-
 HWND WaitForDialogWhere(DWORD dwThreadId, const std::function<bool(HWND)>& predicate)
 {
     HWND hFound = nullptr;
@@ -283,7 +268,7 @@ bool IsReleased(HDROP hDrop)
 MappedDrive::MappedDrive(char chLetter, const std::string& folder) : m_chLetter(chLetter)
 {
     char szPrefix[MAX_PATH] = "";
-    std::string target = UnixPath(folder);
+    std::string target = ts::UnixPath(folder);
     if (GetEnvironmentVariableA("WINEPREFIX", szPrefix, MAX_PATH) == 0 || target.empty())
         return;
     m_strLink = std::string(szPrefix) + "/dosdevices/" + static_cast<char>(tolower(chLetter)) + ":";

@@ -43,5 +43,5 @@ trivalen_add_test(gui_about
     LOCKS pending)
 add_dependencies(gui_about ${TRIVALEN_ABOUT_FIXTURES})
 
-# Opens trivalen.exe's About box for the README's screenshot (tests/gui/link/about_shot.sh).
+# Opens trivalen.exe's About box for the README's screenshot (tools/screenshots.sh).
 add_executable(about_shot_driver WIN32 ${TRIVALEN_LINK_DIR}/AboutShotDriver.cpp)

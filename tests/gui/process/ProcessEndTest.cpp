@@ -92,7 +92,7 @@ TEST_F(ProcessDlgTest, EndProcessDeletesTheClosedRowKeepsTheRefusedOneAndMarksTh
         }
     }
     ASSERT_NE(g_dwRefusal.load(), 0u) << "the system did not refuse";
-    std::string error = Format(Text(" %s 进程不能被中止。\n\n%s"), unending.ExeName(), proctest::SystemErrorText(g_dwRefusal));
+    std::string error = Format(Text(" %s 进程不能被中止。\n\n%s"), unending.ExeName(), ts::SystemErrorText(g_dwRefusal));
     for (size_t i = 0; i < expectedBoxes.size(); ++i)
     {
         if (expectedBoxes[i] == ForceQuestion(unending.ExeName()))

@@ -99,19 +99,9 @@ std::vector<Row> ReadRows(HWND hList)
     std::vector<Row> rows;
     for (int nItem = 0, nCount = gui::ItemCount(hList); nItem < nCount; ++nItem)
     {
-        Row row;
-        row.name = gui::ItemText(hList, nItem, 0);
-        row.id = gui::ItemText(hList, nItem, 1);
-        row.address = gui::ItemText(hList, nItem, 2);
-        LVITEMA item = {};
-        item.mask = LVIF_PARAM;
-        item.iItem = nItem;
-        SendMessageA(hList, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-        row.lData = item.lParam;
-        UINT nState = static_cast<UINT>(SendMessageA(hList, LVM_GETITEMSTATE, nItem, LVIS_OVERLAYMASK | LVIS_SELECTED));
-        row.nOverlay = static_cast<int>((nState & LVIS_OVERLAYMASK) >> 8);
-        row.bSelected = (nState & LVIS_SELECTED) != 0;
-        rows.push_back(row);
+        gui::ItemState state = gui::ReadItemState(hList, nItem);
+        rows.push_back({gui::ItemText(hList, nItem, 0), gui::ItemText(hList, nItem, 1), gui::ItemText(hList, nItem, 2),
+                        state.lParam, state.nOverlay, state.bSelected});
     }
     return rows;
 }
@@ -218,24 +208,11 @@ void ProcessDlgTest::Press(int nId)
 void ProcessDlgTest::ExpectNoMessageBox()
 {
     ASSERT_TRUE(m_ui->Sync(kListingMs));
-    std::vector<HWND> boxes = gui::MessageBoxes(m_ui->Id());
-    EXPECT_TRUE(boxes.empty()) << "unexpected box: "
-                               << (boxes.empty() ? std::string() : ts::GetMessageBoxText(boxes.front()));
+    EXPECT_TRUE(gui::NoMessageBox(m_ui->Id()));
 }
 
 std::string Text(const char* pszUtf8)
 {
     return ts::Ansi(pszUtf8);
-}
-
-std::string SystemErrorText(DWORD dwError)
-{
-    char szText[1024] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError, 0, szText,
-                   sizeof(szText), nullptr);
-    std::string text = szText;
-    for (size_t i; (i = text.find("\r\n")) != std::string::npos;)
-        text.erase(i, 2);
-    return text;
 }
 } // namespace proctest

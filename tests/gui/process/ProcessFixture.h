@@ -97,6 +97,4 @@ private:
 
 // The program's texts as this source spells them, in the ANSI code page.
 std::string Text(const char* pszUtf8);
-// The system's text for an error, without its line ends, read here independently of the program.
-std::string SystemErrorText(DWORD dwError);
 } // namespace proctest
