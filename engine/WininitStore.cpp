@@ -45,6 +45,13 @@ std::string Trim(const std::string& s)
     return std::string(p, pEnd);
 }
 
+// Where the line after the one at n starts; nEnd when it is the last.
+DWORD NextLineStart(const char* pView, DWORD n, DWORD nEnd)
+{
+    const void* pNewLine = memchr(pView + n, '\n', nEnd - n);
+    return pNewLine == nullptr ? nEnd : static_cast<DWORD>(static_cast<const char*>(pNewLine) - pView) + 1;
+}
+
 // The [Rename] header of the old contents: only at the start of a line and in any letter case, as the system reads
 // section names; a zero byte ends neither a line nor the search. nEnd when there is none.
 DWORD FindRenameHeader(const char* pView, DWORD nEnd)
@@ -54,10 +61,7 @@ DWORD FindRenameHeader(const char* pView, DWORD nEnd)
     {
         if (nEnd - n >= kRenameHeaderLength && StrCmpNIA(pView + n, kRenameHeader, kRenameHeaderLength) == 0)
             return n;
-        const void* pNewLine = memchr(pView + n, '\n', nEnd - n);
-        if (pNewLine == nullptr)
-            break;
-        n = static_cast<DWORD>(static_cast<const char*>(pNewLine) - pView) + 1;
+        n = NextLineStart(pView, n, nEnd);
     }
     return nEnd;
 }
@@ -70,10 +74,7 @@ DWORD FindSectionEnd(const char* pView, DWORD nFrom, DWORD nEnd)
     {
         if (pView[n] == '[')
             return n;
-        const void* pNewLine = memchr(pView + n, '\n', nEnd - n);
-        if (pNewLine == nullptr)
-            break;
-        n = static_cast<DWORD>(static_cast<const char*>(pNewLine) - pView) + 1;
+        n = NextLineStart(pView, n, nEnd);
     }
     return nEnd;
 }
