@@ -83,6 +83,7 @@ BOOL AddFolderForDelete(CEntryArray& entries, const char* pszFolder)
 
 int ExecuteAll(CEntryArray& entries, BOOL bAllowDowngrade)
 {
+    CVolumeReuse volumeReuse;
     int nResult = 0;
     for (CFileEntry* pEntry : entries)
     {

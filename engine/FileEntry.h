@@ -78,7 +78,8 @@ public:
 
 private:
     void Classify(DWORD dwSourceAttributes);
-    int ExecuteDelete(BOOL bFile, DWORD dwAttributes);
+    // dwDeleteError: the refusal of a DeleteFileA just tried on the source, 0 when none was tried.
+    int ExecuteDelete(BOOL bFile, DWORD dwAttributes, DWORD dwDeleteError);
     int ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade);
     int ExecuteMove(BOOL bFile);
     int ExecuteReplace(BOOL bAllowDowngrade);
