@@ -115,7 +115,7 @@ CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget)
 {
 }
 
-CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes)
+CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes, int nReplaceMark)
     : m_strSource(pszSource ? pszSource : ""),
       m_strTarget(pszTarget ? pszTarget : ""),
       m_dwLastError(0),
@@ -124,7 +124,7 @@ CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSou
       m_bFolder(FALSE),
       m_nStatus(statusNone),
       m_nAction(actionDelete),
-      m_nReplaceMark(replaceByTarget)
+      m_nReplaceMark(nReplaceMark)
 {
     // A link is asked about its own path, as before: what a listing reports for one need not be what the query
     // answers. Plain items are taken as listed.
@@ -440,12 +440,13 @@ BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* psz
     return AppendNewEntry(entries, pszSource, pszTarget, INVALID_FILE_ATTRIBUTES);
 }
 
-BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes)
+BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes,
+                    int nReplaceMark)
 {
     CFileEntry* pEntry = nullptr;
     try
     {
-        pEntry = new CFileEntry(pszSource, pszTarget, dwSourceAttributes);
+        pEntry = new CFileEntry(pszSource, pszTarget, dwSourceAttributes, nReplaceMark);
         entries.push_back(pEntry);
     }
     catch (const std::bad_alloc&)
