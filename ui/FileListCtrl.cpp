@@ -19,11 +19,6 @@ HWND GetMainWindow()
     CWinApp* pApp = AfxGetApp();
     return pApp ? pApp->GetMainWindow() : nullptr;
 }
-
-std::string GetTargetText(const CFileEntry* pEntry)
-{
-    return pEntry->m_strTarget.empty() ? LoadStdString(IDS_NO_TARGET) : pEntry->m_strTarget;
-}
 } // namespace
 
 CFileListCtrl::CFileListCtrl() : m_bShowPath(FALSE)
@@ -61,6 +56,16 @@ void CFileListCtrl::InsertColumns()
         InsertColumn(nColumn, name.c_str(), LVCFMT_LEFT, nWidth, nColumn);
         p = pEnd + 1;
     }
+}
+
+std::string CFileListCtrl::GetTargetText(const CFileEntry* pEntry)
+{
+    if (!pEntry->m_strTarget.empty())
+        return pEntry->m_strTarget;
+    // Loaded once: a folder's delete entries would each read the string table.
+    if (m_strNoTarget.empty())
+        m_strNoTarget = LoadStdString(IDS_NO_TARGET);
+    return m_strNoTarget;
 }
 
 std::string CFileListCtrl::GetSourceText(const CFileEntry* pEntry) const

@@ -32,6 +32,7 @@ protected:
 private:
     void InsertColumns();
     std::string GetSourceText(const CFileEntry* pEntry) const;
+    std::string GetTargetText(const CFileEntry* pEntry);
     void OnDeleteItem(NMLISTVIEW* pInfo, LRESULT* pResult);
     void OnPaint();
     void OnContextMenu(POINT point);
@@ -42,4 +43,5 @@ private:
     // The entries of the rows by their source, so that HasEntry need not compare with every row; a source never
     // changes once the entry exists. It holds one pointer per row inserted by InsertEntry, until the row goes.
     std::unordered_multimap<std::string, CFileEntry*> m_sources;
+    std::string m_strNoTarget;
 };
