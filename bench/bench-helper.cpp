@@ -190,6 +190,26 @@ int QueryTime(const char* pszFolder, int nCount)
     return 0;
 }
 
+// The microseconds of one FindFirstFileA listing of the folder, or 1 when it cannot be listed.
+int WalkTime(const char* pszFolder)
+{
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    WIN32_FIND_DATAA data;
+    HANDLE hFind = FindFirstFileA((std::string(pszFolder) + "\\*.*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return 1;
+    long lNames = 0;
+    do
+        ++lNames;
+    while (FindNextFileA(hFind, &data));
+    FindClose(hFind);
+    QueryPerformanceCounter(&end);
+    printf("%lld\n", (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart);
+    return lNames > 2 ? 0 : 1;
+}
+
 // Polled, because the counters of a process that has ended cannot be read.
 int Peak(int argc, char** argv)
 {
@@ -245,9 +265,12 @@ int main(int argc, char** argv)
         return Hold(argv[2], argv[3]);
     if (argc == 4 && strcmp(argv[1], "query-time") == 0)
         return QueryTime(argv[2], atoi(argv[3]));
+    if (argc == 3 && strcmp(argv[1], "walk-time") == 0)
+        return WalkTime(argv[2]);
     if (argc >= 3 && strcmp(argv[1], "peak") == 0)
         return Peak(argc, argv);
     fprintf(stderr, "usage: bench-helper attrib <r|h|rh> <path>... | pending-set <list> | pending-count | "
-                    "pending-dump | hold <list> <folder> | query-time <folder> <count> | peak <command line>\n");
+                    "pending-dump | hold <list> <folder> | query-time <folder> <count> | walk-time <folder> | "
+                    "peak <command line>\n");
     return 2;
 }

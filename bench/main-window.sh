@@ -2,8 +2,8 @@
 # Benchmarks of the main window under Wine and a private Xvfb: usage main-window.sh <build folder> [<exe>]
 #   Start-up with 10 000 pending pairs against start-up with none (goal: at most twice as long); the folder-delete
 #   add command over a folder of 20 000 files against inserting as many rows into a list view of the same styles
-#   with redrawing off (goal: at most 1.5 times; the command runs in bench_add_folder, a 32-bit program built from
-#   the product's own libraries, so it is measured for the 32-bit build); Apply over 2 000 pending deletes against
+#   with redrawing off (goal: at most 1.5 times; the command runs in bench_add_folder, built from the product's own
+#   libraries with the executable's bitness, as is the floor); Apply over 2 000 pending deletes against
 #   cmd's del of the same files (goal: at most 1.5 times). BENCH_RUNS (default 5) runs of each, alternating,
 #   median reported. Uses run.sh's prefix with a server of its own, started with the display.
 set -euo pipefail
@@ -17,9 +17,11 @@ add_files=20000
 exe=$(realpath "${2:-$build/trivalen.exe}")
 name=$(basename "$exe")
 driver="$build/bench/window-driver.exe"
-adder="$build/bench/bench_add_folder.exe"
 helper="$build/bench/bench-helper.exe"
-floor="$build/bench/floor_list_insert.exe"
+# The 64-bit build's programs, beside its own tree.
+[ "$name" = trivalen64.exe ] && bits_bench="$build/x64/bench" || bits_bench="$build/bench"
+adder="$bits_bench/bench_add_folder.exe"
+floor="$bits_bench/floor_list_insert.exe"
 work="$WINEPREFIX/drive_c/bench-window"
 win_work='C:\bench-window'
 # A copy of the program, so that the log that Apply writes beside it stays inside the bench's folder.
@@ -116,31 +118,32 @@ done
 
 # --- folder-delete add ----------------------------------------------------------------------------
 # The command's rows: the folder's files and the folder itself.
-add_us=() floor_us=() expand_us=()
-if [ "$name" = trivalen.exe ]; then
-    echo "main window: folder-delete add, $runs runs of each kind"
-    make_files add "$add_files"
-    for n in $(seq "$runs"); do
-        for who in $([ $((n % 2)) = 1 ] && echo "tv floor" || echo "floor tv"); do
+add_us=() floor_us=() expand_us=() walk_us=()
+echo "main window: folder-delete add, $runs runs of each kind"
+make_files add "$add_files"
+for n in $(seq "$runs"); do
+    for who in $([ $((n % 2)) = 1 ] && echo "tv floor" || echo "floor tv"); do
+        if [ "$who" = tv ]; then
+            out=$(timeout 1200 wine "$adder" "$win_work\\add" $((add_files + 1)) 2>"$work/add.err" </dev/null) || true
+        else
+            out=$(timeout 1200 wine "$floor" $((add_files + 1)) 2>"$work/add.err" </dev/null) || true
+        fi
+        read -r got us expand <<<"$(printf '%s' "$out" | tr -d '\r')" || true
+        if [ "${got:-}" = $((add_files + 1)) ] && [[ "${us:-}" =~ ^[0-9]+$ ]]; then
             if [ "$who" = tv ]; then
-                out=$(timeout 1200 wine "$adder" "$win_work\\add" $((add_files + 1)) 2>"$work/add.err" </dev/null) || true
+                add_us+=($((us / 1000)))
+                expand_us+=($((expand / 1000)))
             else
-                out=$(timeout 1200 wine "$floor" $((add_files + 1)) 2>"$work/add.err" </dev/null) || true
+                floor_us+=($((us / 1000)))
             fi
-            read -r got us expand <<<"$(printf '%s' "$out" | tr -d '\r')" || true
-            if [ "${got:-}" = $((add_files + 1)) ] && [[ "${us:-}" =~ ^[0-9]+$ ]]; then
-                if [ "$who" = tv ]; then
-                    add_us+=($((us / 1000)))
-                    expand_us+=($((expand / 1000)))
-                else
-                    floor_us+=($((us / 1000)))
-                fi
-            else
-                fail "folder-delete add ($who): \"$out\" $(tr -d '\r' <"$work/add.err" | tail -n 2 | tr '\n' ' ')"
-            fi
-        done
+        else
+            fail "folder-delete add ($who): \"$out\" $(tr -d '\r' <"$work/add.err" | tail -n 2 | tr '\n' ' ')"
+        fi
     done
-fi
+    # The walk that the command cannot do without and the floor does not make: one FindFirstFileA listing.
+    out=$(wine "$helper" walk-time "$win_work\\add" 2>/dev/null </dev/null | tr -d '\r') || true
+    [[ "$out" =~ ^[0-9]+$ ]] && walk_us+=($((out / 1000)))
+done
 
 m_empty=$(median "${st_empty[@]}")
 m_rows=$(median "${st_rows[@]}")
@@ -154,13 +157,14 @@ echo "start-up       $rows pending: $name $m_rows ms $(spread "${st_rows[@]}") (
 echo "start-up       parts: the sources' existence checks $(median "${query_us[@]}") ms $(spread "${query_us[@]}")," \
     "$rows rows inserted with redrawing off $(median "${insert_us[@]}") ms $(spread "${insert_us[@]}")"
 echo "summary: start-up with $rows pending pairs: $name/with none = $r_start (goal at most 2: $(verdict "$r_start" 2 le))"
-if [ "$name" = trivalen.exe ]; then
+if [ ${#add_us[@]} -gt 0 ]; then
     m_add=$(median "${add_us[@]}")
     m_floor=$(median "${floor_us[@]}")
     r_add=$(ratio "$m_add" "$m_floor")
     echo "folder add     $add_files files: $name $m_add ms $(spread "${add_us[@]}") (command to the last row drawn)," \
         "floor $m_floor ms $(spread "${floor_us[@]}"); the expansion alone (walk and entries, timed apart)" \
-        "$(median "${expand_us[@]}") ms $(spread "${expand_us[@]}")"
+        "$(median "${expand_us[@]}") ms $(spread "${expand_us[@]}"), a bare listing of the folder" \
+        "$(median "${walk_us[@]}") ms $(spread "${walk_us[@]}")"
     echo "summary: folder-delete add of $add_files files: $name/floor = $r_add (goal at most 1.5: $(verdict "$r_add" 1.5 le))"
 fi
 echo "Apply          $apply_rows pending deletes: $name $m_apply ms $(spread "${tv_apply[@]}") (Apply command to summary)," \

@@ -70,6 +70,7 @@ BOOL AddFolderForDelete(CEntryArray& entries, const char* pszFolder)
 
 RunOutcome ExecuteAll(const CEntryArray& entries, BOOL bAllowDowngrade, const std::function<void(size_t)>& onRan)
 {
+    CVolumeReuse volumeReuse;
     RunOutcome outcome;
     for (size_t i = 0; i < entries.size(); ++i)
     {

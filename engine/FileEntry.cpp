@@ -113,7 +113,7 @@ CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget)
 {
 }
 
-CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes)
+CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes, int nReplaceMark)
     : m_strSource(pszSource ? pszSource : ""),
       m_strTarget(pszTarget ? pszTarget : ""),
       m_dwLastError(0),
@@ -122,7 +122,7 @@ CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSou
       m_bFolder(FALSE),
       m_nStatus(statusNone),
       m_nAction(actionDelete),
-      m_nReplaceMark(replaceByTarget)
+      m_nReplaceMark(nReplaceMark)
 {
     // A link is asked about its own path, as before: what a listing reports for one need not be what the query
     // answers. Plain items are taken as listed.
@@ -178,15 +178,23 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
         return m_nStatus;
     }
     // DeleteFileA removes nothing but a file and, when it refuses, has touched nothing: the way below then runs as
-    // if it had not been tried. A big folder's files go with one call each.
-    if (m_nAction == actionDelete && !m_bFolder && DeleteFileA(m_strSource.c_str()))
+    // if it had not been tried, and takes its answer where it would only ask the same again. A big folder's files
+    // go with one call each.
+    DWORD dwDeleteError = 0;
+    if (m_nAction == actionDelete && !m_bFolder)
     {
-        m_nStatus = statusDeleted;
-        return m_nStatus;
+        if (DeleteFileA(m_strSource.c_str()))
+        {
+            m_nStatus = statusDeleted;
+            return m_nStatus;
+        }
+        dwDeleteError = GetLastError();
     }
     DWORD dwAttributes = GetFileAttributesA(m_strSource.c_str());
     BOOL bFile = dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
     BOOL bFolder = dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (bFolder)
+        CVolumeReuse::Forget();
     if (!bFile && !bFolder)
     {
         m_dwLastError = ERROR_FILE_NOT_FOUND;
@@ -214,11 +222,15 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
         }
         return m_nStatus;
     }
-    m_nStatus = m_nAction == actionDelete ? ExecuteDelete(bFile, dwAttributes) : ExecuteTransfer(bFile, bAllowDowngrade);
+    m_nStatus = m_nAction == actionDelete ? ExecuteDelete(bFile, dwAttributes, dwDeleteError)
+                                          : ExecuteTransfer(bFile, bAllowDowngrade);
+    // A folder moved or removed may change the volume that a path leads to.
+    if (bFolder)
+        CVolumeReuse::Forget();
     return m_nStatus;
 }
 
-int CFileEntry::ExecuteDelete(BOOL bFile, DWORD dwAttributes)
+int CFileEntry::ExecuteDelete(BOOL bFile, DWORD dwAttributes, DWORD dwDeleteError)
 {
     const char* pszSource = m_strSource.c_str();
     if (!bFile && IsLinkOpenedThrough(pszSource))
@@ -226,11 +238,14 @@ int CFileEntry::ExecuteDelete(BOOL bFile, DWORD dwAttributes)
         m_dwLastError = ERROR_NOT_SUPPORTED;
         return statusFailed;
     }
-    if (dwAttributes & kClearableAttributes)
+    BOOL bCleared = (dwAttributes & kClearableAttributes) != 0;
+    if (bCleared)
         SetFileAttributesA(pszSource, dwAttributes & ~kClearableAttributes);
-    if (bFile ? DeleteFileA(pszSource) : RemoveDirectoryA(pszSource))
+    // With nothing cleared, a file would refuse the same delete again.
+    BOOL bAskAgain = !bFile || bCleared || dwDeleteError == 0;
+    if (bAskAgain && (bFile ? DeleteFileA(pszSource) : RemoveDirectoryA(pszSource)))
         return statusDeleted;
-    m_dwLastError = GetLastError();
+    m_dwLastError = bAskAgain ? GetLastError() : dwDeleteError;
     if (m_dwLastError != ERROR_ACCESS_DENIED && m_dwLastError != ERROR_SHARING_VIOLATION &&
         m_dwLastError != ERROR_DIR_NOT_EMPTY)
         return statusFailed;
@@ -423,12 +438,13 @@ BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* psz
     return AppendNewEntry(entries, pszSource, pszTarget, INVALID_FILE_ATTRIBUTES);
 }
 
-BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes)
+BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes,
+                    int nReplaceMark)
 {
     CFileEntry* pEntry = nullptr;
     try
     {
-        pEntry = new CFileEntry(pszSource, pszTarget, dwSourceAttributes);
+        pEntry = new CFileEntry(pszSource, pszTarget, dwSourceAttributes, nReplaceMark);
         entries.push_back(pEntry);
     }
     catch (const std::bad_alloc&)

@@ -38,8 +38,10 @@ class CFileEntry
 {
 public:
     CFileEntry(const char* pszSource, const char* pszTarget);
-    // dwSourceAttributes: the source's attributes as the caller has just found them (a folder listing).
-    CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes);
+    // dwSourceAttributes: the source's attributes as the caller has just found them (a folder listing); the mark is
+    // known before classifying, so that a target the mark makes no replace of is not looked up.
+    CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes,
+               int nReplaceMark = replaceByTarget);
     virtual ~CFileEntry();
     CFileEntry(const CFileEntry&) = delete;
     CFileEntry& operator=(const CFileEntry&) = delete;
@@ -80,7 +82,8 @@ public:
 
 private:
     void Classify(DWORD dwSourceAttributes);
-    int ExecuteDelete(BOOL bFile, DWORD dwAttributes);
+    // dwDeleteError: the refusal of a DeleteFileA just tried on the source, 0 when none was tried.
+    int ExecuteDelete(BOOL bFile, DWORD dwAttributes, DWORD dwDeleteError);
     int ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade);
     int ExecuteMove(BOOL bFile);
     int ExecuteReplace(BOOL bAllowDowngrade);
@@ -93,7 +96,8 @@ typedef std::vector<CFileEntry*> CEntryArray;
 
 // Creates an entry at the end of the array; on lack of memory shows string 26 and returns FALSE.
 BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget);
-// The same for a source whose attributes the caller has just found.
-BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes);
+// The same for a source whose attributes the caller has just found, and with its replace mark.
+BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes,
+                    int nReplaceMark = replaceByTarget);
 // Deletes the entries that no list has taken over and empties the array.
 void FreeEntries(CEntryArray& entries);

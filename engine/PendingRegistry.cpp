@@ -309,13 +309,13 @@ void ReadPendingRegistry(CEntryArray& entries)
         }
         if (!bLoad)
             continue;
-        if (!AppendNewEntry(entries, pszSource, pszTarget, dwAttributes))
+        int nMark = target[0] == '!' ? replaceExisting : replaceNever;
+        if (!AppendNewEntry(entries, pszSource, pszTarget, dwAttributes, nMark))
         {
             // Not loaded after all: the pair stays on the system's list.
             --g_ownPairs[bytes];
             break;
         }
-        entries.back()->SetReplaceMark(target[0] == '!' ? replaceExisting : replaceNever);
     }
 }
 

@@ -11,6 +11,8 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <new>
+#include <unordered_map>
 
 BOOL IsWindowsNT()
 {
@@ -252,20 +254,79 @@ BOOL GetFileIdentity(const char* pszPath, DWORD dwFlags, CFileIdentity& identity
     return TRUE;
 }
 
+// The volumes that a CVolumeReuse keeps, by the folded canonical path of the folder; null when none is alive.
+struct CKnownVolumes
+{
+    DWORD dwThread;
+    std::unordered_map<std::string, DWORD> volumes;
+};
+CKnownVolumes* g_pKnownVolumes = nullptr;
+
+CKnownVolumes* KnownVolumesOfThisThread()
+{
+    return g_pKnownVolumes != nullptr && g_pKnownVolumes->dwThread == GetCurrentThreadId() ? g_pKnownVolumes : nullptr;
+}
+
+BOOL ReadVolume(const char* pszPath, DWORD& dwVolume)
+{
+    CFileIdentity identity;
+    if (!GetFileIdentity(pszPath, 0, identity))
+        return FALSE;
+    dwVolume = identity.dwVolume;
+    return TRUE;
+}
+
+// The answer of ReadVolume with the volume of a plain folder read once. Reading a volume costs the system far more
+// than the attributes do, and a plain file lies on the volume of the folder it is listed in, so the walk goes on to
+// that folder. A link, and whatever the attributes cannot tell, is read as before.
+BOOL ReadVolumeReusing(CKnownVolumes& known, const char* pszPath, DWORD& dwVolume)
+{
+    char chDrive = static_cast<char>(pszPath[0] | 0x20);
+    bool bDrivePath = chDrive >= 'a' && chDrive <= 'z' && pszPath[1] == ':' && pszPath[2] == '\\';
+    DWORD dwAttributes = GetFileAttributesA(pszPath);
+    if (!bDrivePath || (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT)))
+        return ReadVolume(pszPath, dwVolume);
+    if (dwAttributes == INVALID_FILE_ATTRIBUTES)
+    {
+        DWORD dwError = GetLastError();
+        // A missing name would not open either.
+        if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND)
+            return FALSE;
+        return ReadVolume(pszPath, dwVolume);
+    }
+    if (!(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return FALSE;
+    std::string key = FoldCaseMultiByte(pszPath);
+    auto it = known.volumes.find(key);
+    if (it != known.volumes.end())
+    {
+        dwVolume = it->second;
+        return TRUE;
+    }
+    if (!ReadVolume(pszPath, dwVolume))
+        return FALSE;
+    try
+    {
+        known.volumes[key] = dwVolume;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Not kept: read again next time.
+    }
+    return TRUE;
+}
+
 // The volume serial number of the path or, while it does not exist, of the nearest folder above it.
 BOOL GetVolumeOf(const char* pszPath, DWORD& dwVolume)
 {
     char szPath[MAX_PATH];
     if (!CopyPathBuffer(szPath, GetCanonicalPath(pszPath).c_str()))
         return FALSE;
+    CKnownVolumes* pKnown = KnownVolumesOfThisThread();
     for (;;)
     {
-        CFileIdentity identity;
-        if (GetFileIdentity(szPath, 0, identity))
-        {
-            dwVolume = identity.dwVolume;
+        if (pKnown != nullptr ? ReadVolumeReusing(*pKnown, szPath, dwVolume) : ReadVolume(szPath, dwVolume))
             return TRUE;
-        }
         if (!PathRemoveFileSpecA(szPath) || szPath[0] == '\0')
             return FALSE;
     }
@@ -293,6 +354,31 @@ BOOL IsInsideFolder(const char* pszPath, const char* pszFolder)
             return TRUE;
     }
     return FALSE;
+}
+
+CVolumeReuse::CVolumeReuse() : m_bOwner(FALSE)
+{
+    if (g_pKnownVolumes != nullptr)
+        return;
+    g_pKnownVolumes = new (std::nothrow) CKnownVolumes;
+    if (g_pKnownVolumes == nullptr)
+        return;
+    g_pKnownVolumes->dwThread = GetCurrentThreadId();
+    m_bOwner = TRUE;
+}
+
+CVolumeReuse::~CVolumeReuse()
+{
+    if (!m_bOwner)
+        return;
+    delete g_pKnownVolumes;
+    g_pKnownVolumes = nullptr;
+}
+
+void CVolumeReuse::Forget()
+{
+    if (CKnownVolumes* pKnown = KnownVolumesOfThisThread())
+        pKnown->volumes.clear();
 }
 
 BOOL IsSameVolume(const char* pszSource, const char* pszTarget)

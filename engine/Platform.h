@@ -32,6 +32,21 @@ BOOL IsSameFileObject(const char* pszA, const char* pszB);
 BOOL IsInsideFolder(const char* pszPath, const char* pszFolder);
 // The source and the target, or while it does not exist the nearest folder above it, lie on one volume.
 BOOL IsSameVolume(const char* pszSource, const char* pszTarget);
+// While one lives, IsSameVolume on its thread reads the volume of each plain folder once: a run that registers
+// many files of one folder for the restart would otherwise ask the system each time. Forget whenever a folder is
+// moved or removed, since a path may then lead to another volume.
+class CVolumeReuse
+{
+public:
+    CVolumeReuse();
+    ~CVolumeReuse();
+    CVolumeReuse(const CVolumeReuse&) = delete;
+    CVolumeReuse& operator=(const CVolumeReuse&) = delete;
+    static void Forget();
+
+private:
+    BOOL m_bOwner;
+};
 // The last component is a DOS device (CON, PRN, AUX, NUL, COM1-9, LPT1-9), whatever extension follows.
 BOOL IsDeviceName(const char* pszPath);
 // A junction or a symbolic link to a folder.

@@ -75,6 +75,49 @@ std::string FormatString(const char* pszFormat, ...)
     return s;
 }
 
+namespace
+{
+// What the ANSI code page says of each byte, asked once: the code page does not change while the program runs, and
+// the paths of a big folder would ask it for every character.
+struct CCodePageBytes
+{
+    CCodePageBytes()
+    {
+        for (int c = 0; c < 256; ++c)
+        {
+            bLead[c] = IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE;
+            char sz[2] = {static_cast<char>(c), '\0'};
+            CharUpperBuffA(sz, 1);
+            chFolded[c] = sz[0];
+        }
+    }
+    bool bLead[256];
+    char chFolded[256];
+};
+
+const CCodePageBytes& CodePageBytes()
+{
+    static const CCodePageBytes bytes;
+    return bytes;
+}
+
+bool IsLeadByte(char c)
+{
+    return CodePageBytes().bLead[static_cast<unsigned char>(c)];
+}
+
+// The length of the character at p: 2 for a lead byte with its trail byte, else 1 (as CharNextA steps).
+size_t CharLength(const char* p)
+{
+    return IsLeadByte(*p) && p[1] != '\0' ? 2 : 1;
+}
+
+char FoldCase(char c)
+{
+    return CodePageBytes().chFolded[static_cast<unsigned char>(c)];
+}
+} // namespace
+
 void TruncateMultiByte(std::string& s, size_t nMaxBytes)
 {
     if (s.size() <= nMaxBytes)
@@ -82,7 +125,7 @@ void TruncateMultiByte(std::string& s, size_t nMaxBytes)
     size_t nKeep = 0;
     while (nKeep < nMaxBytes)
     {
-        size_t nChar = IsDBCSLeadByte(static_cast<BYTE>(s[nKeep])) && nKeep + 1 < s.size() ? 2 : 1;
+        size_t nChar = IsLeadByte(s[nKeep]) && nKeep + 1 < s.size() ? 2 : 1;
         if (nKeep + nChar > nMaxBytes)
             break;
         nKeep += nChar;
@@ -92,7 +135,7 @@ void TruncateMultiByte(std::string& s, size_t nMaxBytes)
 
 const char* FindCharMultiByte(const char* psz, char c)
 {
-    for (const char* p = psz; *p != '\0'; p = CharNextA(p))
+    for (const char* p = psz; *p != '\0'; p += CharLength(p))
     {
         if (*p == c)
             return p;
@@ -103,7 +146,7 @@ const char* FindCharMultiByte(const char* psz, char c)
 const char* FindLastCharMultiByte(const char* psz, char c)
 {
     const char* pFound = nullptr;
-    for (const char* p = psz; *p != '\0'; p = CharNextA(p))
+    for (const char* p = psz; *p != '\0'; p += CharLength(p))
     {
         if (*p == c)
             pFound = p;
@@ -114,7 +157,7 @@ const char* FindLastCharMultiByte(const char* psz, char c)
 const char* FindTextMultiByte(const char* psz, const char* pszFind)
 {
     size_t n = strlen(pszFind);
-    for (const char* p = psz; *p != '\0'; p = CharNextA(p))
+    for (const char* p = psz; *p != '\0'; p += CharLength(p))
     {
         if (strncmp(p, pszFind, n) == 0)
             return p;
@@ -122,34 +165,11 @@ const char* FindTextMultiByte(const char* psz, const char* pszFind)
     return nullptr;
 }
 
-namespace
-{
-// The length of the character at p: 2 for a lead byte with its trail byte, else 1.
-size_t CharLength(const char* p)
-{
-    return IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1] != '\0' ? 2 : 1;
-}
-
-char FoldCase(char c)
-{
-    char sz[2] = {c, '\0'};
-    CharUpperBuffA(sz, 1);
-    return sz[0];
-}
-} // namespace
 
 std::string FoldCaseMultiByte(const char* psz)
 {
-    // The code page does not change while the program runs, nor does what each byte folds to.
-    static char s_folded[256];
-    static bool s_bFolded = false;
-    if (!s_bFolded)
-    {
-        for (int c = 0; c < 256; ++c)
-            s_folded[c] = FoldCase(static_cast<char>(c));
-        s_bFolded = true;
-    }
     std::string key;
+    key.reserve(strlen(psz));
     for (const char* p = psz; *p != '\0';)
     {
         if (CharLength(p) == 2)
@@ -159,7 +179,7 @@ std::string FoldCaseMultiByte(const char* psz)
         }
         else
         {
-            key.push_back(s_folded[static_cast<unsigned char>(*p)]);
+            key.push_back(FoldCase(*p));
             ++p;
         }
     }

@@ -17,11 +17,6 @@ HWND GetMainWindow()
     CWinApp* pApp = AfxGetApp();
     return pApp ? pApp->GetMainWindow() : nullptr;
 }
-
-std::string GetTargetText(const CFileEntry* pEntry)
-{
-    return pEntry->m_strTarget.empty() ? LoadStdString(IDS_NO_TARGET) : pEntry->m_strTarget;
-}
 } // namespace
 
 CFileListCtrl::CFileListCtrl() : m_bShowPath(FALSE)
@@ -38,6 +33,16 @@ void CFileListCtrl::InitList()
     // Pictures 4 to 7 are the outcomes drawn over a row's picture.
     LoadSmallImages(IDB_FILE_IMAGES, 4, 4);
     SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
+}
+
+std::string CFileListCtrl::GetTargetText(const CFileEntry* pEntry)
+{
+    if (!pEntry->m_strTarget.empty())
+        return pEntry->m_strTarget;
+    // Loaded once: a folder's delete entries would each read the string table.
+    if (m_strNoTarget.empty())
+        m_strNoTarget = LoadStdString(IDS_NO_TARGET);
+    return m_strNoTarget;
 }
 
 std::string CFileListCtrl::GetSourceText(const CFileEntry* pEntry) const

@@ -31,6 +31,7 @@ protected:
 
 private:
     std::string GetSourceText(const CFileEntry* pEntry) const;
+    std::string GetTargetText(const CFileEntry* pEntry);
     void OnDeleteItem(NMLISTVIEW* pInfo, LRESULT* pResult);
     void OnContextMenu(POINT point);
 
@@ -38,4 +39,5 @@ private:
     // The entries of the rows by their source, so that HasEntry need not compare with every row; a source never
     // changes once the entry exists. It holds one pointer per row inserted by InsertEntry, until the row goes.
     std::unordered_multimap<std::string, CFileEntry*> m_sources;
+    std::string m_strNoTarget;
 };

@@ -194,6 +194,49 @@ TEST(Platform, SameObjectByTextOrByIdentity)
     EXPECT_TRUE(IsSameVolume(f.c_str(), (temp / "no\\such\\folder\\x.txt").c_str()));
 }
 
+// Linux's /dev/shm is a volume of its own behind drive Z:, and a plain folder to Windows programs.
+TEST(Platform, VolumesReadOnceGiveTheAnswersOfReadingEachTime)
+{
+    ts::TempFolder temp;
+    std::string other = "Z:\\dev\\shm\\trivalen-volume-" + std::to_string(GetCurrentProcessId());
+    ts::RemoveTree(other);
+    ts::MakeFolder(other);
+    ts::WriteFile(other + "\\o.txt", "o");
+    ts::WriteFile(temp / "f.txt", "f");
+    ts::MakeFolder(temp / "d");
+    ASSERT_TRUE(ts::MakeSymbolicLink(other, temp / "link"));
+    struct Case
+    {
+        std::string source, target;
+        BOOL bSame;
+    } cases[] = {
+        {temp / "f.txt", temp / "d\\new.txt", TRUE},
+        {temp / "f.txt", temp / "no\\such\\folder\\x.txt", TRUE},
+        {temp / "d", temp / "f.txt", TRUE},
+        {temp / "f.txt", other + "\\x.txt", FALSE},
+        {temp / "f.txt", other + "\\o.txt", FALSE},
+        {temp / "f.txt", temp / "link\\x.txt", FALSE},
+        {temp / "link\\o.txt", other + "\\x.txt", TRUE},
+        {other + "\\o.txt", temp / "link", TRUE},
+        {other + "\\o.txt", "Z:\\tmp\\x.txt", FALSE},
+        {temp / "f.txt", "Z:\\tmp\\x.txt", FALSE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSameVolume(c.source.c_str(), c.target.c_str()), c.bSame) << c.source << " / " << c.target;
+    {
+        CVolumeReuse reuse;
+        for (int nRound = 0; nRound < 2; ++nRound)
+        {
+            for (const Case& c : cases)
+                EXPECT_EQ(IsSameVolume(c.source.c_str(), c.target.c_str()), c.bSame)
+                    << c.source << " / " << c.target << ", round " << nRound;
+            CVolumeReuse::Forget();
+        }
+    }
+    ts::RemoveTree(temp / "link");
+    ts::RemoveTree(other);
+}
+
 TEST(Platform, SystemFilePathPointsIntoTheSystemFolder)
 {
     std::string path = GetSystemFilePath("sfc.dll");
