@@ -1,6 +1,7 @@
 // trivalen.exe as a batch file sees it: the command line in, the exit code out, and what the run
 // left on disk and in the prefix's pending list.
 #include "engine/Platform.h"
+#include "tests/support/ProcessWindows.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,25 +18,6 @@ using ts::Trivalen;
 namespace
 {
 const DWORD kInteractive = 0xFFFFFFFF;
-
-struct WindowSearch
-{
-    DWORD dwProcessId;
-    bool bFound;
-};
-
-BOOL CALLBACK CloseProcessWindows(HWND hWnd, LPARAM lParam)
-{
-    WindowSearch* pSearch = reinterpret_cast<WindowSearch*>(lParam);
-    DWORD dwProcessId = 0;
-    GetWindowThreadProcessId(hWnd, &dwProcessId);
-    if (dwProcessId == pSearch->dwProcessId && IsWindowVisible(hWnd))
-    {
-        pSearch->bFound = true;
-        PostMessageA(hWnd, WM_CLOSE, 0, 0);
-    }
-    return TRUE;
-}
 
 // The interactive run shows the main dialog, which is closed as soon as it appears so that the exit code
 // can be read; a run that does not end is reported, not waited for.
@@ -58,9 +40,11 @@ DWORD RunInteractive(const std::string& args, bool& bShown)
         bEnded = WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0;
         if (!bEnded)
         {
-            WindowSearch search = {pi.dwProcessId, false};
-            EnumWindows(CloseProcessWindows, reinterpret_cast<LPARAM>(&search));
-            bShown = bShown || search.bFound;
+            for (HWND hWnd : ts::VisibleWindowsOf(pi.dwProcessId))
+            {
+                bShown = true;
+                PostMessageA(hWnd, WM_CLOSE, 0, 0);
+            }
         }
     }
     DWORD dwCode = 0;
@@ -445,8 +429,7 @@ TEST_F(Cli, ProcessListReportsTheFirstFailure)
     ts::HeldFile hold(held);
     ASSERT_TRUE(hold.IsHeld());
     // A move onto a name in a folder that does not exist fails for good; the later entries still run.
-    ts::WriteValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ,
-                   ts::MultiSz({Nt(held), "", Nt(free), Nt(m_temp / "no\\such\\free.txt"), Nt(free), ""}));
+    ts::WritePendingPairs({Nt(held), "", Nt(free), Nt(m_temp / "no\\such\\free.txt"), Nt(free), ""});
 
     EXPECT_EQ(Trivalen("/processlist"), 1u);
     EXPECT_FALSE(ts::Exists(free));
@@ -593,8 +576,7 @@ TEST_F(Cli, ProcessListDropsAPendingOperationOntoItself)
     ts::WriteFile(file, "f");
     ts::HeldFile hold(held);
     ASSERT_TRUE(hold.IsHeld());
-    ts::WriteValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ,
-                   ts::MultiSz({Nt(held), "!" + Nt(held), Nt(file), "!" + Nt(m_temp / "F.TXT")}));
+    ts::WritePendingPairs({Nt(held), "!" + Nt(held), Nt(file), "!" + Nt(m_temp / "F.TXT")});
 
     EXPECT_EQ(Trivalen("/processlist"), 1u);
     EXPECT_FALSE(HasPendingValue());

@@ -34,14 +34,6 @@ std::vector<std::string> Files(const std::string& folder)
     return items;
 }
 
-std::string MultiSz(const std::vector<std::string>& strings)
-{
-    std::string data;
-    for (const std::string& s : strings)
-        data += s + '\0';
-    return data + '\0';
-}
-
 class PendingList : public ::testing::Test
 {
 protected:
@@ -103,8 +95,7 @@ TEST_F(PendingList, ProcessListDoesWhatTheRestartWould)
             pendingAfter.push_back(path(s));
         for (const std::string& s : c.filesAfter)
             filesAfter.push_back(s.substr(0, s.find('=')) + ".txt" + s.substr(s.find('=')));
-        ts::WriteValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ,
-                       MultiSz(pending));
+        ts::WritePendingPairs(pending);
 
         EXPECT_EQ(Trivalen("/processlist"), c.dwExit);
         EXPECT_EQ(ts::ReadPendingPairs(), pendingAfter);
@@ -113,13 +104,6 @@ TEST_F(PendingList, ProcessListDoesWhatTheRestartWould)
         ts::ClearPendingValues();
     }
 }
-
-// Removes a file that the fixture's folder removal cannot reach: it goes by ANSI names.
-struct WideFileRemover
-{
-    std::wstring path;
-    ~WideFileRemover() { DeleteFileW(path.c_str()); }
-};
 
 // True when the ANSI code page has no spelling of the text, which is what the case needs.
 bool IsUnspellable(const std::wstring& text)
@@ -136,10 +120,8 @@ TEST_F(PendingList, PairsTheCodePageCannotSpellStayPendingAndTheBackupKeepsEvery
     std::wstring wideFolder = ts::Wide(folder.Path());
     std::wstring hangul = wideFolder + L"\\\uD55C\uAE00.txt", emoji = wideFolder + L"\\\xD83D\xDE00.txt";
     ASSERT_TRUE(IsUnspellable(hangul) && IsUnspellable(emoji)) << "code page " << GetACP();
-    HANDLE hFile = CreateFileW(hangul.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
-    CloseHandle(hFile);
-    WideFileRemover remover{hangul};
+    ts::WideFile hangulFile(hangul);
+    ASSERT_TRUE(hangulFile.IsMade());
     std::string free = folder / "free.txt", source = folder / "source.txt";
     ts::WriteFile(free, "free");
     ts::WriteFile(source, "source");
@@ -209,8 +191,7 @@ TEST_F(PendingList, TwoRunsAtOnceLeaveEveryOperationPendingExactlyOnce)
         pending.push_back(Nt(path));
         pending.push_back("");
     }
-    ts::WriteValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ,
-                   MultiSz(pending));
+    ts::WritePendingPairs(pending);
 
     PROCESS_INFORMATION runs[2] = {};
     for (PROCESS_INFORMATION& pi : runs)

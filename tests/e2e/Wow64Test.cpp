@@ -161,8 +161,7 @@ TEST_F(Wow64, PendingOperationsOnRealFilesAreKeptAndRun)
 {
     SystemName free = Name("free.txt");
     ts::WriteFile(free.real, "real");
-    ts::WriteValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ,
-                   ts::MultiSz({Nt(free.named), ""}));
+    ts::WritePendingPairs({Nt(free.named), ""});
 
     EXPECT_EQ(Trivalen("/processlist"), 5u);
     EXPECT_FALSE(ts::Exists(free.real));

@@ -9,14 +9,13 @@
 
 using gui::Row;
 using guitest::Text;
+using guitest::kPendingQuestion;
+using guitest::kRemoveQuestion;
 
 namespace
 {
-const char kPendingQuestion[] =
-    "一些文件已被标记为延迟重命名或从系统中取消更正。你确定要从系统列表中移除它们吗？";
 const char kRestartQuestion[] = "系统需要重新启动来完成操作。你想现在重新启动吗？";
 const char kProtectedQuestion[] = "一些将被处理的文件被系统保护。请求行为不能完成。你确定继续吗？";
-const char kRemoveQuestion[] = "你确定要从列表中移除选则的文件？ ";
 
 // Statuses as the list and the log show them.
 const char kReplaced[] = "成功替换";

@@ -10,12 +10,11 @@
 using gui::Row;
 using guitest::FileName;
 using guitest::Text;
+using guitest::kPendingQuestion;
+using guitest::kRemoveQuestion;
 
 namespace
 {
-const char kPendingQuestion[] =
-    "一些文件已被标记为延迟重命名或从系统中取消更正。你确定要从系统列表中移除它们吗？";
-const char kRemoveQuestion[] = "你确定要从列表中移除选则的文件？ ";
 const char kQuitQuestion[] = "你确定要退出吗？";
 
 std::atomic<int> g_nDestroyed{0};

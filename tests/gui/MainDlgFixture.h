@@ -19,6 +19,11 @@
 
 namespace guitest
 {
+// The main dialog's questions that many tests answer, as the program shows them under code page 936.
+inline const char kPendingQuestion[] =
+    "一些文件已被标记为延迟重命名或从系统中取消更正。你确定要从系统列表中移除它们吗？";
+inline const char kRemoveQuestion[] = "你确定要从列表中移除选则的文件？ ";
+
 // Options as REG_DWORD values under the application's settings key; -1 stands for an absent value.
 struct Options
 {

@@ -7,19 +7,10 @@
 using guitest::Options;
 using guitest::Text;
 using gui::Row;
+using guitest::kPendingQuestion;
 
 namespace
 {
-const char kPendingQuestion[] =
-    "一些文件已被标记为延迟重命名或从系统中取消更正。你确定要从系统列表中移除它们吗？";
-
-// Removes a file that the fixture's folder removal cannot reach: it goes by ANSI names.
-struct WideFileRemover
-{
-    std::wstring path;
-    ~WideFileRemover() { DeleteFileW(path.c_str()); }
-};
-
 struct StartupTest : guitest::MainDlgTest
 {
     bool PendingLoaded()
@@ -100,10 +91,8 @@ TEST_F(StartupTest, Question14YesAndApplyKeepPendingWhatTheCodePageCannotSpell)
 {
     ts::TempFolder folder;
     std::wstring hangul = ts::Wide(folder.Path()) + L"\\\uD55C\uAE00.txt";
-    HANDLE hFile = CreateFileW(hangul.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
-    CloseHandle(hFile);
-    WideFileRemover remover{hangul};
+    ts::WideFile hangulFile(hangul);
+    ASSERT_TRUE(hangulFile.IsMade());
     std::string old = folder / "old.txt", source = folder / "source.txt";
     ts::WriteFile(old, "old.txt");
     ts::WriteFile(source, "source.txt");

@@ -1,5 +1,6 @@
 #include "tests/support/GuiDriver.h"
 
+#include "tests/support/ProcessWindows.h"
 #include "tests/support/TestSupport.h"
 
 #include "tests/support/TestThread.h"
@@ -326,14 +327,9 @@ HWND WaitForProcessDialog(DWORD dwProcessId, int nControlId, DWORD dwTimeoutMs)
     HWND hFound = nullptr;
     WaitFor(
         [&] {
-            std::vector<HWND> windows;
-            EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
-            for (HWND hWnd : windows)
+            for (HWND hWnd : ts::VisibleWindowsOf(dwProcessId))
             {
-                DWORD dwOwner = 0;
-                GetWindowThreadProcessId(hWnd, &dwOwner);
-                if (dwOwner == dwProcessId && IsDialog(hWnd) && IsWindowVisible(hWnd) &&
-                    GetDlgItem(hWnd, nControlId) != nullptr)
+                if (IsDialog(hWnd) && GetDlgItem(hWnd, nControlId) != nullptr)
                 {
                     hFound = hWnd;
                     return true;
@@ -529,31 +525,24 @@ void SelectItems(HWND hList, std::initializer_list<int> items)
         SendMessageA(hList, LVM_SETITEMSTATE, nItem, reinterpret_cast<LPARAM>(&item));
 }
 
-Capture CaptureClient(HWND hWnd)
+Capture CaptureDrawing(int nWidth, int nHeight, const std::function<void(HDC)>& draw)
 {
-    RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     Capture capture;
-    RECT rect;
-    GetClientRect(hWnd, &rect);
-    capture.nWidth = rect.right;
-    capture.nHeight = rect.bottom;
-    capture.pixels.resize(static_cast<size_t>(capture.nWidth) * capture.nHeight);
-
-    // Read through the window's own DC: what is painted outside WM_PAINT's DC (a list's empty-list text) shows
-    // there, as it would not through WM_PRINT, and there is no wait for the display.
-    HDC hWindowDC = GetDC(hWnd);
-    HDC hMemDC = CreateCompatibleDC(hWindowDC);
+    capture.nWidth = nWidth;
+    capture.nHeight = nHeight;
+    capture.pixels.resize(static_cast<size_t>(nWidth) * nHeight);
+    HDC hMemDC = CreateCompatibleDC(nullptr);
     BITMAPINFO bmi = {};
     bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-    bmi.bmiHeader.biWidth = capture.nWidth;
-    bmi.bmiHeader.biHeight = -capture.nHeight;
+    bmi.bmiHeader.biWidth = nWidth;
+    bmi.bmiHeader.biHeight = -nHeight;
     bmi.bmiHeader.biPlanes = 1;
     bmi.bmiHeader.biBitCount = 32;
     bmi.bmiHeader.biCompression = BI_RGB;
     void* pBits = nullptr;
     HBITMAP hBitmap = CreateDIBSection(hMemDC, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
     HGDIOBJ hOld = SelectObject(hMemDC, hBitmap);
-    BitBlt(hMemDC, 0, 0, capture.nWidth, capture.nHeight, hWindowDC, 0, 0, SRCCOPY);
+    draw(hMemDC);
     GdiFlush();
     const DWORD* pPixels = static_cast<const DWORD*>(pBits);
     for (size_t i = 0; i < capture.pixels.size(); ++i)
@@ -564,6 +553,20 @@ Capture CaptureClient(HWND hWnd)
     SelectObject(hMemDC, hOld);
     DeleteObject(hBitmap);
     DeleteDC(hMemDC);
+    return capture;
+}
+
+Capture CaptureClient(HWND hWnd)
+{
+    RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RECT rect;
+    GetClientRect(hWnd, &rect);
+    // Read through the window's own DC: what is painted outside WM_PAINT's DC (a list's empty-list text) shows
+    // there, as it would not through WM_PRINT, and there is no wait for the display.
+    HDC hWindowDC = GetDC(hWnd);
+    Capture capture = CaptureDrawing(rect.right, rect.bottom, [&](HDC hDC) {
+        BitBlt(hDC, 0, 0, rect.right, rect.bottom, hWindowDC, 0, 0, SRCCOPY);
+    });
     ReleaseDC(hWnd, hWindowDC);
     return capture;
 }

@@ -161,6 +161,8 @@ struct Capture
     std::vector<COLORREF> pixels;
     COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y) * nWidth + x]; }
 };
+// What draw paints on a fresh 32-bit bitmap of that size, selected into a memory DC.
+Capture CaptureDrawing(int nWidth, int nHeight, const std::function<void(HDC)>& draw);
 // Repaints the window at once and captures its client area.
 Capture CaptureClient(HWND hWnd);
 } // namespace gui

@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include "tests/support/ProcessWindows.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -206,6 +208,20 @@ void HeldFile::Release()
     m_hProcess = nullptr;
 }
 
+WideFile::WideFile(const std::wstring& path) : m_path(path)
+{
+    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_bMade = hFile != INVALID_HANDLE_VALUE;
+    if (m_bMade)
+        CloseHandle(hFile);
+}
+
+WideFile::~WideFile()
+{
+    if (m_bMade)
+        DeleteFileW(m_path.c_str());
+}
+
 const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 
 bool ReadValue(HKEY hRoot, const char* pszKey, const char* pszName, std::string& data, DWORD* pType)
@@ -251,7 +267,7 @@ void ClearPendingValues()
     DeleteValue(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations.Backup");
 }
 
-std::string MultiSz(std::initializer_list<std::string> strings)
+std::string MultiSz(const std::vector<std::string>& strings)
 {
     std::string data;
     for (const std::string& s : strings)
@@ -341,41 +357,24 @@ std::vector<std::string> ReadPendingPairs()
     return SplitMultiSz(data);
 }
 
-namespace
+void WritePendingPairs(const std::vector<std::string>& strings)
 {
-struct FindBox
-{
-    DWORD dwProcessId;
-    HWND hBox;
-};
-
-BOOL CALLBACK FindBoxProc(HWND hWnd, LPARAM lParam)
-{
-    FindBox* pFind = reinterpret_cast<FindBox*>(lParam);
-    DWORD dwProcessId = 0;
-    GetWindowThreadProcessId(hWnd, &dwProcessId);
-    char szClass[16] = "";
-    GetClassNameA(hWnd, szClass, sizeof(szClass));
-    // A message box is a dialog with a static text 0xFFFF; that tells it from the program's own dialogs.
-    if (dwProcessId == pFind->dwProcessId && strcmp(szClass, "#32770") == 0 && IsWindowVisible(hWnd) &&
-        GetDlgItem(hWnd, 0xFFFF) != nullptr)
-    {
-        pFind->hBox = hWnd;
-        return FALSE;
-    }
-    return TRUE;
+    WriteValue(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ, MultiSz(strings));
 }
-} // namespace
 
 HWND FindMessageBox(DWORD dwProcessId, DWORD dwTimeoutMs)
 {
     DWORD dwStart = GetTickCount();
     do
     {
-        FindBox find = {dwProcessId, nullptr};
-        EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&find));
-        if (find.hBox != nullptr)
-            return find.hBox;
+        for (HWND hWnd : VisibleWindowsOf(dwProcessId))
+        {
+            char szClass[16] = "";
+            GetClassNameA(hWnd, szClass, sizeof(szClass));
+            // A message box is a dialog with a static text 0xFFFF; that tells it from the program's own dialogs.
+            if (strcmp(szClass, "#32770") == 0 && GetDlgItem(hWnd, 0xFFFF) != nullptr)
+                return hWnd;
+        }
         Sleep(20);
     } while (GetTickCount() - dwStart < dwTimeoutMs);
     return nullptr;

@@ -68,15 +68,33 @@ private:
     HANDLE m_hProcess = nullptr;
 };
 
+// An empty file of a UTF-16 name, made at once and removed when the object goes: the folders' removal goes by
+// ANSI names and cannot reach a name the code page cannot spell.
+class WideFile
+{
+public:
+    explicit WideFile(const std::wstring& path);
+    ~WideFile();
+    WideFile(const WideFile&) = delete;
+    WideFile& operator=(const WideFile&) = delete;
+    bool IsMade() const { return m_bMade; }
+
+private:
+    std::wstring m_path;
+    bool m_bMade = false;
+};
+
 // The Session Manager's pending values, as raw bytes.
 extern const char kSessionManager[];
 bool ReadValue(HKEY hRoot, const char* pszKey, const char* pszName, std::string& data, DWORD* pType = nullptr);
 void WriteValue(HKEY hRoot, const char* pszKey, const char* pszName, DWORD dwType, const std::string& data);
 void DeleteValue(HKEY hRoot, const char* pszKey, const char* pszName);
 void ClearPendingValues();
-std::string MultiSz(std::initializer_list<std::string> strings);
+std::string MultiSz(const std::vector<std::string>& strings);
 std::vector<std::string> SplitMultiSz(const std::string& data);
 std::vector<std::string> ReadPendingPairs();
+// Sets PendingFileRenameOperations to these strings, as REG_MULTI_SZ in the ANSI code page.
+void WritePendingPairs(const std::vector<std::string>& strings);
 
 // The pending value through the wide registry functions, as raw bytes of its UTF-16 strings: what the system
 // itself reads, also where the ANSI code page cannot spell a path.

@@ -176,18 +176,25 @@ TEST_F(PendingRegistryTest, PairOfAGoneSourceIsSkippedAndSurvivesOnlyInTheBackup
     EXPECT_TRUE(ReadPending().empty());
 }
 
-TEST_F(PendingRegistryTest, ValuesOfOtherTypesAreLeftAlone)
+// Values that give no entries: an empty list (of the types the system reads as one) is still backed up and
+// cleared; a value of another type is left where it is.
+TEST_F(PendingRegistryTest, ValuesWithoutEntriesAreBackedUpWhenTheyAreListsAndElseLeftAlone)
 {
     std::string list = ts::MultiSz({Nt(m_folder / "old.txt"), ""});
     const struct
     {
         DWORD dwType;
         std::string data;
+        bool bBackedUp;
     } cases[] = {
-        {REG_SZ, list},
-        {REG_EXPAND_SZ, list},
-        {REG_DWORD, list},
-        {REG_DWORD, std::string("\xEF\xBE\xAD\xDE", 4)},
+        {REG_SZ, list, false},
+        {REG_EXPAND_SZ, list, false},
+        {REG_DWORD, list, false},
+        {REG_DWORD, std::string("\xEF\xBE\xAD\xDE", 4), false},
+        {REG_MULTI_SZ, std::string(), true},
+        {REG_MULTI_SZ, std::string(1, '\0'), true},
+        {REG_MULTI_SZ, std::string(1, '\0') + list, true},
+        {REG_BINARY, std::string(), true},
     };
     for (const auto& c : cases)
     {
@@ -197,33 +204,16 @@ TEST_F(PendingRegistryTest, ValuesOfOtherTypesAreLeftAlone)
 
         EXPECT_TRUE(ReadPending().empty());
         BackupPendingRegistry();
-        ExpectValue(kPendingValue, c.dwType, c.data);
-        EXPECT_FALSE(HasValue(kPendingBackupValue));
-    }
-}
-
-TEST_F(PendingRegistryTest, EmptyListGivesNoEntriesButIsStillBackedUpAndCleared)
-{
-    const struct
-    {
-        DWORD dwType;
-        std::string data;
-    } cases[] = {
-        {REG_MULTI_SZ, std::string()},
-        {REG_MULTI_SZ, std::string(1, '\0')},
-        {REG_MULTI_SZ, std::string(1, '\0') + ts::MultiSz({Nt(m_folder / "old.txt"), ""})},
-        {REG_BINARY, std::string()},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE("type " + std::to_string(c.dwType) + ", " + std::to_string(c.data.size()) + " bytes");
-        ts::ClearPendingValues();
-        WritePending(c.dwType, c.data);
-
-        EXPECT_TRUE(ReadPending().empty());
-        BackupPendingRegistry();
-        EXPECT_FALSE(HasValue(kPendingValue));
-        ExpectValue(kPendingBackupValue, c.dwType, c.data);
+        if (c.bBackedUp)
+        {
+            EXPECT_FALSE(HasValue(kPendingValue));
+            ExpectValue(kPendingBackupValue, c.dwType, c.data);
+        }
+        else
+        {
+            ExpectValue(kPendingValue, c.dwType, c.data);
+            EXPECT_FALSE(HasValue(kPendingBackupValue));
+        }
     }
 }
 

@@ -53,6 +53,21 @@ std::deque<FolderAnswer> g_folderAnswers;
 std::vector<OpenCall> g_openCalls;
 std::vector<BrowseCall> g_browseCalls;
 
+// Records the call and takes the next answer the test queued, or the default one when none is left.
+template <typename TCall, typename TAnswer>
+TAnswer RecordCall(std::vector<TCall>& calls, const TCall& call, std::deque<TAnswer>& answers)
+{
+    std::lock_guard<ts::Mutex> lock(g_mutex);
+    calls.push_back(call);
+    TAnswer answer;
+    if (!answers.empty())
+    {
+        answer = answers.front();
+        answers.pop_front();
+    }
+    return answer;
+}
+
 BOOL WINAPI FakeGetOpenFileName(OPENFILENAMEA* pOfn)
 {
     OpenCall call;
@@ -68,16 +83,7 @@ BOOL WINAPI FakeGetOpenFileName(OPENFILENAMEA* pOfn)
     call.nMaxFile = pOfn->nMaxFile;
     call.bNameEmpty = pOfn->lpstrFile != nullptr && pOfn->lpstrFile[0] == '\0';
 
-    FileAnswer answer;
-    {
-        std::lock_guard<ts::Mutex> lock(g_mutex);
-        g_openCalls.push_back(call);
-        if (!g_fileAnswers.empty())
-        {
-            answer = g_fileAnswers.front();
-            g_fileAnswers.pop_front();
-        }
-    }
+    FileAnswer answer = RecordCall(g_openCalls, call, g_fileAnswers);
     // The system fails, as for Cancel, when the names do not fit.
     if (!answer.bOk || answer.buffer.size() > pOfn->nMaxFile)
         return FALSE;
@@ -96,16 +102,7 @@ LPITEMIDLIST WINAPI FakeBrowseForFolder(BROWSEINFOA* pInfo)
     call.pfnCallback = pInfo->lpfn;
     call.lParam = pInfo->lParam;
 
-    FolderAnswer answer;
-    {
-        std::lock_guard<ts::Mutex> lock(g_mutex);
-        g_browseCalls.push_back(call);
-        if (!g_folderAnswers.empty())
-        {
-            answer = g_folderAnswers.front();
-            g_folderAnswers.pop_front();
-        }
-    }
+    FolderAnswer answer = RecordCall(g_browseCalls, call, g_folderAnswers);
     LPITEMIDLIST pidl = nullptr;
     switch (answer.kind)
     {

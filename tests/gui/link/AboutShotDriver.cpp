@@ -2,6 +2,7 @@
 // script can take the picture; then waits for trivalen.exe, which the script ends with the Wine session.
 // Usage: about_shot_driver.exe <trivalen.exe> <rectangle file>
 #include "resource.h"
+#include "tests/support/ProcessWindows.h"
 
 #include <windows.h>
 
@@ -11,32 +12,15 @@
 namespace
 {
 // A visible window of the process that holds a control with this number; the captions differ by language.
-struct Find
-{
-    DWORD dwProcessId;
-    int nControlId;
-    HWND hWnd;
-};
-
-BOOL CALLBACK FindProc(HWND hWnd, LPARAM lParam)
-{
-    Find* pFind = reinterpret_cast<Find*>(lParam);
-    DWORD dwProcessId = 0;
-    GetWindowThreadProcessId(hWnd, &dwProcessId);
-    if (dwProcessId != pFind->dwProcessId || !IsWindowVisible(hWnd) || GetDlgItem(hWnd, pFind->nControlId) == nullptr)
-        return TRUE;
-    pFind->hWnd = hWnd;
-    return FALSE;
-}
-
 HWND WaitForWindow(DWORD dwProcessId, int nControlId)
 {
     for (int i = 0; i < 1500; ++i)
     {
-        Find find = {dwProcessId, nControlId, nullptr};
-        EnumWindows(FindProc, reinterpret_cast<LPARAM>(&find));
-        if (find.hWnd != nullptr)
-            return find.hWnd;
+        for (HWND hWnd : ts::VisibleWindowsOf(dwProcessId))
+        {
+            if (GetDlgItem(hWnd, nControlId) != nullptr)
+                return hWnd;
+        }
         Sleep(20);
     }
     return nullptr;

@@ -3,6 +3,7 @@
 // Driving the link label's and the About box's real windows: dialogs run on a thread of their own in the
 // test process, dialogs of other processes found by caption, and text measured as the program measures it.
 #include "framework/Dialog.h"
+#include "tests/support/ProcessWindows.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestThread.h"
 
@@ -114,29 +115,6 @@ private:
     ts::Thread m_thread;
 };
 
-struct FindDialogData
-{
-    DWORD dwProcessId;
-    const std::string* pCaption;
-    int nControlId;
-    HWND hWnd;
-};
-
-inline BOOL CALLBACK FindDialogProc(HWND hWnd, LPARAM lParam)
-{
-    FindDialogData* pFind = reinterpret_cast<FindDialogData*>(lParam);
-    DWORD dwProcessId = 0;
-    GetWindowThreadProcessId(hWnd, &dwProcessId);
-    char szClass[16] = "";
-    GetClassNameA(hWnd, szClass, sizeof(szClass));
-    if (dwProcessId != pFind->dwProcessId || lstrcmpA(szClass, "#32770") != 0 || !IsWindowVisible(hWnd) ||
-        CWindow(hWnd).GetWindowText() != *pFind->pCaption ||
-        (pFind->nControlId != 0 && GetDlgItem(hWnd, pFind->nControlId) == nullptr))
-        return TRUE;
-    pFind->hWnd = hWnd;
-    return FALSE;
-}
-
 // The visible dialog of a process with that caption (in the ANSI code page) and, unless 0, a control of that
 // id, which tells it from a message box under the same title; null after the time-out.
 inline HWND FindDialog(DWORD dwProcessId, const std::string& caption, int nControlId = 0, DWORD dwTimeoutMs = 30000)
@@ -144,10 +122,14 @@ inline HWND FindDialog(DWORD dwProcessId, const std::string& caption, int nContr
     DWORD dwStart = GetTickCount();
     do
     {
-        FindDialogData find = {dwProcessId, &caption, nControlId, nullptr};
-        EnumWindows(FindDialogProc, reinterpret_cast<LPARAM>(&find));
-        if (find.hWnd != nullptr)
-            return find.hWnd;
+        for (HWND hWnd : ts::VisibleWindowsOf(dwProcessId))
+        {
+            char szClass[16] = "";
+            GetClassNameA(hWnd, szClass, sizeof(szClass));
+            if (lstrcmpA(szClass, "#32770") == 0 && CWindow(hWnd).GetWindowText() == caption &&
+                (nControlId == 0 || GetDlgItem(hWnd, nControlId) != nullptr))
+                return hWnd;
+        }
         Sleep(20);
     } while (GetTickCount() - dwStart < dwTimeoutMs);
     return nullptr;

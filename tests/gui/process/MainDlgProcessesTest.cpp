@@ -6,12 +6,10 @@
 #include "resource.h"
 
 using guitest::Text;
+using guitest::kPendingQuestion;
 
 namespace
 {
-const char kPendingQuestion[] =
-    "一些文件已被标记为延迟重命名或从系统中取消更正。你确定要从系统列表中移除它们吗？";
-
 struct MainDlgProcessesTest : guitest::MainDlgTest
 {
     // Runs the command and reads the process dialog that it opens, then closes that dialog.

@@ -89,36 +89,17 @@ gui::Capture RenderNotice(HWND hList, const std::string& text)
 {
     RECT rcClient;
     GetClientRect(hList, &rcClient);
-    gui::Capture image;
-    image.nWidth = rcClient.right;
-    image.nHeight = rcClient.bottom;
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-    bmi.bmiHeader.biWidth = image.nWidth;
-    bmi.bmiHeader.biHeight = -image.nHeight;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    void* pBits = nullptr;
-    HDC hDC = CreateCompatibleDC(nullptr);
-    HBITMAP hBitmap = CreateDIBSection(hDC, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    HGDIOBJ hOldBitmap = SelectObject(hDC, hBitmap);
-    HBRUSH hBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
-    FillRect(hDC, &rcClient, hBrush);
-    SetTextColor(hDC, GetSysColor(COLOR_WINDOWTEXT));
-    SetBkColor(hDC, GetSysColor(COLOR_WINDOW));
-    HGDIOBJ hOldFont = SelectObject(hDC, GetStockObject(ANSI_VAR_FONT));
-    RECT rect = NoticeRect(hList);
-    DrawTextA(hDC, text.c_str(), -1, &rect, DT_CENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
-    GdiFlush();
-    const DWORD* pPixels = static_cast<const DWORD*>(pBits);
-    for (int i = 0; i < image.nWidth * image.nHeight; ++i)
-        image.pixels.push_back(RGB((pPixels[i] >> 16) & 0xFF, (pPixels[i] >> 8) & 0xFF, pPixels[i] & 0xFF));
-    SelectObject(hDC, hOldFont);
-    SelectObject(hDC, hOldBitmap);
-    DeleteObject(hBitmap);
-    DeleteObject(hBrush);
-    DeleteDC(hDC);
-    return image;
+    return gui::CaptureDrawing(rcClient.right, rcClient.bottom, [&](HDC hDC) {
+        HBRUSH hBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+        FillRect(hDC, &rcClient, hBrush);
+        DeleteObject(hBrush);
+        SetTextColor(hDC, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(hDC, GetSysColor(COLOR_WINDOW));
+        HGDIOBJ hOldFont = SelectObject(hDC, GetStockObject(ANSI_VAR_FONT));
+        RECT rect = NoticeRect(hList);
+        DrawTextA(hDC, text.c_str(), -1, &rect, DT_CENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
+        SelectObject(hDC, hOldFont);
+    });
 }
 
 // Pixels that differ between the two images from row nTop down.
