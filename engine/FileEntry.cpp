@@ -196,37 +196,43 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
     if (bFolder)
         CVolumeReuse::Forget();
     if (!bFile && !bFolder)
-    {
-        m_dwLastError = ERROR_FILE_NOT_FOUND;
-        // A pending operation on what an earlier one creates at the restart follows it there.
-        if (m_nReplaceMark != replaceByTarget && IsPendingPath(m_strSource.c_str(), FALSE))
-        {
-            DWORD dwRefusal = m_strTarget.empty() ? 0 : CheckTransfer(FALSE);
-            if (dwRefusal != 0)
-                m_dwLastError = dwRefusal;
-            else
-                m_nStatus = ScheduleOrFail(m_strTarget.empty() ? nullptr : m_strTarget.c_str());
-        }
-        return m_nStatus;
-    }
+        return ExecuteWithoutSource();
     // Without its "!" mark the restart leaves an existing target alone and fails the rename, unless an operation
     // pending before it takes the target away; the run does the same.
     if (m_nReplaceMark == replaceNever && !m_strTarget.empty() && PathFileExistsA(m_strTarget.c_str()))
-    {
-        m_dwLastError = CheckTransfer(FALSE);
-        if (m_dwLastError == 0)
-        {
-            m_dwLastError = ERROR_ALREADY_EXISTS;
-            if (IsPendingPath(m_strTarget.c_str(), TRUE))
-                m_nStatus = ScheduleOrFail(m_strTarget.c_str());
-        }
-        return m_nStatus;
-    }
+        return ExecuteOntoKeptTarget();
     m_nStatus = m_nAction == actionDelete ? ExecuteDelete(bFile, dwAttributes, dwDeleteError)
                                           : ExecuteTransfer(bFile, bAllowDowngrade);
     // A folder moved or removed may change the volume that a path leads to.
     if (bFolder)
         CVolumeReuse::Forget();
+    return m_nStatus;
+}
+
+int CFileEntry::ExecuteWithoutSource()
+{
+    m_dwLastError = ERROR_FILE_NOT_FOUND;
+    // A pending operation on what an earlier one creates at the restart follows it there.
+    if (m_nReplaceMark != replaceByTarget && IsPendingPath(m_strSource.c_str(), FALSE))
+    {
+        DWORD dwRefusal = m_strTarget.empty() ? 0 : CheckTransfer(FALSE);
+        if (dwRefusal != 0)
+            m_dwLastError = dwRefusal;
+        else
+            m_nStatus = ScheduleOrFail(m_strTarget.empty() ? nullptr : m_strTarget.c_str());
+    }
+    return m_nStatus;
+}
+
+int CFileEntry::ExecuteOntoKeptTarget()
+{
+    m_dwLastError = CheckTransfer(FALSE);
+    if (m_dwLastError == 0)
+    {
+        m_dwLastError = ERROR_ALREADY_EXISTS;
+        if (IsPendingPath(m_strTarget.c_str(), TRUE))
+            m_nStatus = ScheduleOrFail(m_strTarget.c_str());
+    }
     return m_nStatus;
 }
 

@@ -82,6 +82,10 @@ public:
 
 private:
     void Classify(DWORD dwSourceAttributes);
+    // The source is gone: a pair of the pending list that follows an earlier one waits with it for the restart.
+    int ExecuteWithoutSource();
+    // A pair without the replace mark onto an existing target: never an overwrite.
+    int ExecuteOntoKeptTarget();
     // dwDeleteError: the refusal of a DeleteFileA just tried on the source, 0 when none was tried.
     int ExecuteDelete(BOOL bFile, DWORD dwAttributes, DWORD dwDeleteError);
     int ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade);

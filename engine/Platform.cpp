@@ -391,21 +391,27 @@ BOOL IsSameVolume(const char* pszSource, const char* pszTarget)
 
 BOOL IsDeviceName(const char* pszPath)
 {
-    std::string name = PathFindFileNameA(pszPath ? pszPath : "");
+    const char* pszName = PathFindFileNameA(pszPath ? pszPath : "");
     // The system ignores what follows the first dot or colon, and blanks before it.
-    size_t nEnd = name.find_first_of(".:\\/");
-    name = name.substr(0, nEnd);
-    while (!name.empty() && name.back() == ' ')
-        name.pop_back();
+    size_t nLength = 0;
+    while (pszName[nLength] != '\0' && strchr(".:\\/", pszName[nLength]) == nullptr)
+        ++nLength;
+    while (nLength > 0 && pszName[nLength - 1] == ' ')
+        --nLength;
+    // Device names are plain ASCII, so any other byte (a lead byte too) makes no match: the letters are compared
+    // here rather than by the locale's comparison, which is slow, and every pair of a run asks twice.
+    BOOL bNumbered = nLength == 4 && pszName[3] >= '1' && pszName[3] <= '9';
+    if (nLength != 3 && !bNumbered)
+        return FALSE;
+    char szStem[4] = "";
+    for (size_t i = 0; i < 3; ++i)
+        szStem[i] = pszName[i] >= 'a' && pszName[i] <= 'z' ? static_cast<char>(pszName[i] - 'a' + 'A') : pszName[i];
+    if (bNumbered)
+        return strcmp(szStem, "COM") == 0 || strcmp(szStem, "LPT") == 0;
     for (const char* pszDevice : kDeviceNames)
     {
-        if (lstrcmpiA(name.c_str(), pszDevice) == 0)
+        if (strcmp(szStem, pszDevice) == 0)
             return TRUE;
-    }
-    if (name.size() == 4 && name[3] >= '1' && name[3] <= '9')
-    {
-        std::string stem = name.substr(0, 3);
-        return lstrcmpiA(stem.c_str(), "COM") == 0 || lstrcmpiA(stem.c_str(), "LPT") == 0;
     }
     return FALSE;
 }
