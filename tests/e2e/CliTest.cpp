@@ -404,9 +404,9 @@ TEST_F(Cli, ProcessListRunsWhatIsFreeAndRegistersWhatIsStillHeldInTheOldOrder)
     ts::HeldFile holdDelete(heldDelete), holdTarget(heldTarget);
     ASSERT_TRUE(holdDelete.IsHeld() && holdTarget.IsHeld());
 
-    std::string pending = ts::MultiSz({Nt(source), "!" + Nt(heldTarget), Nt(free), "", Nt(m_temp / "gone.txt"), "",
-                                       Nt(heldDelete), ""});
-    ts::WriteValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ, pending);
+    std::vector<std::string> pending = {Nt(source), "!" + Nt(heldTarget), Nt(free), "", Nt(m_temp / "gone.txt"), "",
+                                        Nt(heldDelete), ""};
+    ts::WritePendingPairs(pending);
 
     EXPECT_EQ(Trivalen("/processlist " + Quote(m_temp / "unrelated.txt")), 6u);
     EXPECT_FALSE(ts::Exists(free));
@@ -415,7 +415,7 @@ TEST_F(Cli, ProcessListRunsWhatIsFreeAndRegistersWhatIsStillHeldInTheOldOrder)
     DWORD dwType = 0;
     EXPECT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations.Backup", backup, &dwType));
     EXPECT_EQ(dwType, static_cast<DWORD>(REG_MULTI_SZ));
-    EXPECT_EQ(backup, pending);
+    EXPECT_EQ(backup, ts::MultiSz(pending));
     holdTarget.Release();
     EXPECT_EQ(ts::ReadFile(source), "source");
     EXPECT_EQ(ts::ReadFile(heldTarget), "held-target");

@@ -257,13 +257,13 @@ bool MainDlgTest::WaitForAcceleratorCommand(UINT nId)
 
 std::string MainDlgTest::PendingData(const PendingPairs& pairs)
 {
-    std::string data;
+    std::vector<std::string> strings;
     for (const auto& pair : pairs)
     {
-        data += "\\??\\" + pair.first + '\0';
-        data += (pair.second.empty() ? std::string() : "!\\??\\" + pair.second) + '\0';
+        strings.push_back("\\??\\" + pair.first);
+        strings.push_back(pair.second.empty() ? std::string() : "!\\??\\" + pair.second);
     }
-    return data + '\0';
+    return ts::MultiSz(strings);
 }
 
 void MainDlgTest::WritePending(const PendingPairs& pairs)

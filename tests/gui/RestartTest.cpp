@@ -88,8 +88,7 @@ TEST_F(RestartTest, YesRestartsAndTheRestartReplacesTheHeldFile)
     // With a window, so that the restart ends the holder before it carries out the replace.
     ts::HeldFile held(target, true);
     ASSERT_TRUE(held.IsHeld());
-    std::string pending = "\\??\\" + source + '\0' + "!\\??\\" + target + '\0' + '\0';
-    ts::WriteValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ, pending);
+    ts::WritePendingPairs({"\\??\\" + source, "!\\??\\" + target});
 
     StartTrivalen();
     HWND hDlg = gui::WaitForProcessDialog(m_pi.dwProcessId, kFileList, 30000);

@@ -18,8 +18,7 @@ const char kInvokeClass[] = "GuiDriverInvoke";
 const UINT kInvokeMessage = WM_APP + 0x3F00;
 // A thread message: no window of the program sees it, and every message loop takes it in turn.
 const UINT kSyncMessage = WM_APP + 0x3F01;
-// The message box's text and icon controls.
-const int kBoxTextId = 0xFFFF;
+// The message box's icon control.
 const int kBoxIconId = 0x0440;
 
 // The one UI thread that the hooks report to; the tests run one dialog at a time.
@@ -34,22 +33,8 @@ bool IsAcceleratorCommand(UINT uMsg, WPARAM wParam, LPARAM lParam)
     return uMsg == WM_COMMAND && HIWORD(wParam) == 1 && lParam == 0;
 }
 
-std::string ClassOf(HWND hWnd)
-{
-    char szClass[64] = "";
-    GetClassNameA(hWnd, szClass, sizeof(szClass));
-    return szClass;
-}
-
-bool IsDialog(HWND hWnd)
-{
-    return ClassOf(hWnd) == "#32770";
-}
-
-bool IsMessageBox(HWND hWnd)
-{
-    return IsDialog(hWnd) && GetDlgItem(hWnd, kBoxTextId) != nullptr;
-}
+using ts::IsDialog;
+using ts::IsMessageBox;
 
 BOOL CALLBACK CollectWindow(HWND hWnd, LPARAM lParam)
 {

@@ -2,10 +2,28 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <vector>
 
+// Finding the top-level windows of another process and telling its dialogs from its message boxes. Header-only, so
+// that the drivers built without the test library find windows the same way.
 namespace ts
 {
+inline bool IsDialog(HWND hWnd)
+{
+    char szClass[16] = "";
+    GetClassNameA(hWnd, szClass, sizeof(szClass));
+    return strcmp(szClass, "#32770") == 0;
+}
+
+// A message box is a dialog with this static text; that tells it from the program's own dialogs.
+const int kMessageBoxTextId = 0xFFFF;
+
+inline bool IsMessageBox(HWND hWnd)
+{
+    return IsDialog(hWnd) && GetDlgItem(hWnd, kMessageBoxTextId) != nullptr;
+}
+
 namespace detail
 {
 struct WindowsOf
@@ -25,8 +43,7 @@ inline BOOL CALLBACK CollectVisibleWindowOf(HWND hWnd, LPARAM lParam)
 }
 } // namespace detail
 
-// The visible top-level windows of a process, topmost first. Header-only, so that the drivers built without the
-// test library find windows the same way.
+// The visible top-level windows of a process, topmost first.
 inline std::vector<HWND> VisibleWindowsOf(DWORD dwProcessId)
 {
     detail::WindowsOf search = {dwProcessId, {}};

@@ -369,10 +369,7 @@ HWND FindMessageBox(DWORD dwProcessId, DWORD dwTimeoutMs)
     {
         for (HWND hWnd : VisibleWindowsOf(dwProcessId))
         {
-            char szClass[16] = "";
-            GetClassNameA(hWnd, szClass, sizeof(szClass));
-            // A message box is a dialog with a static text 0xFFFF; that tells it from the program's own dialogs.
-            if (strcmp(szClass, "#32770") == 0 && GetDlgItem(hWnd, 0xFFFF) != nullptr)
+            if (IsMessageBox(hWnd))
                 return hWnd;
         }
         Sleep(20);
@@ -383,7 +380,7 @@ HWND FindMessageBox(DWORD dwProcessId, DWORD dwTimeoutMs)
 std::string GetMessageBoxText(HWND hBox)
 {
     char szText[4096] = "";
-    GetDlgItemTextA(hBox, 0xFFFF, szText, sizeof(szText));
+    GetDlgItemTextA(hBox, kMessageBoxTextId, szText, sizeof(szText));
     return szText;
 }
 

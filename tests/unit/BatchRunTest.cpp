@@ -230,15 +230,15 @@ TEST_F(BatchRunTest, PendingListRunsAgainAndRegistersWhatIsStillHeld)
     ts::WriteFile(free, "x");
     ts::WriteFile(held, "x");
     ts::HeldFile holder(held);
-    std::string pending = ts::MultiSz({Nt(held), "", Nt(gone), "", Nt(free), ""});
-    ts::WriteValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ, pending);
+    std::vector<std::string> pending = {Nt(held), "", Nt(gone), "", Nt(free), ""};
+    ts::WritePendingPairs(pending);
 
     EXPECT_EQ(RunPendingList(FALSE), statusDelayed);
     EXPECT_FALSE(ts::Exists(free));
     EXPECT_EQ(ts::ReadPendingPairs(), (std::vector<std::string>{Nt(held), ""}));
     std::string backup;
     ASSERT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations.Backup", backup));
-    EXPECT_EQ(backup, pending);
+    EXPECT_EQ(backup, ts::MultiSz(pending));
 
     ts::ClearPendingValues();
     EXPECT_EQ(RunPendingList(FALSE), 0);

@@ -124,9 +124,7 @@ inline HWND FindDialog(DWORD dwProcessId, const std::string& caption, int nContr
     {
         for (HWND hWnd : ts::VisibleWindowsOf(dwProcessId))
         {
-            char szClass[16] = "";
-            GetClassNameA(hWnd, szClass, sizeof(szClass));
-            if (lstrcmpA(szClass, "#32770") == 0 && CWindow(hWnd).GetWindowText() == caption &&
+            if (ts::IsDialog(hWnd) && CWindow(hWnd).GetWindowText() == caption &&
                 (nControlId == 0 || GetDlgItem(hWnd, nControlId) != nullptr))
                 return hWnd;
         }
