@@ -122,7 +122,8 @@ CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSou
       m_bFolder(FALSE),
       m_nStatus(statusNone),
       m_nAction(actionDelete),
-      m_nReplaceMark(nReplaceMark)
+      m_nReplaceMark(nReplaceMark),
+      m_dwKeptError(0)
 {
     // A link is asked about its own path, as before: what a listing reports for one need not be what the query
     // answers. Plain items are taken as listed.
@@ -171,6 +172,12 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
     CWow64RedirectionOff redirectionOff;
     m_dwLastError = 0;
     m_nStatus = statusFailed;
+    // A pending pair that the program cannot carry out stays on the list as it is, untouched.
+    if (m_dwKeptError != 0)
+    {
+        m_dwLastError = m_dwKeptError;
+        return m_nStatus;
+    }
     // A device takes whatever is written to it and reports success.
     if (IsDeviceName(m_strSource.c_str()) || (!m_strTarget.empty() && IsDeviceName(m_strTarget.c_str())))
     {

@@ -79,6 +79,8 @@ public:
     int m_nStatus;
     int m_nAction;
     int m_nReplaceMark;
+    // Why a pair of a pending list that the program cannot carry out is only shown, never run; 0 for any other.
+    DWORD m_dwKeptError;
 
 private:
     void Classify(DWORD dwSourceAttributes);

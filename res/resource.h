@@ -115,4 +115,8 @@
 #define IDS_SAME_DRIVE_REQUIRED         52
 #define IDS_PROCESSES_64BIT_HIDDEN      53
 #define IDS_DIALOG_FAILED               54
+#define IDS_PENDING_LIST_BUSY           70
+#define IDS_PENDING_LIST_NO_LOCK        71
+#define IDS_PENDING_LIST_UNREADABLE     72
+#define IDS_PENDING_LIST_NOT_CLEARED    73
 #define IDS_APP_TITLE                   57344

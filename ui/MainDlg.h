@@ -5,6 +5,7 @@
 #include "ui/FileListCtrl.h"
 #include "ui/FolderBrowser.h"
 #include "ui/LinkStatic.h"
+#include "ui/WindowLockWait.h"
 
 #include <shellapi.h>
 
@@ -52,6 +53,11 @@ private:
     void OnDowngrade();
     void OnListGetInfoTip(NMLVGETINFOTIPA* pInfo);
     void OnLoadPending();
+    void InsertLoaded(const CEntryArray& entries);
+    // Takes the loaded operations off the system's list, as question 14's Yes asks.
+    void ClearLoaded();
+    // TRUE when the lock holds the pending list; else says why not, in a box.
+    BOOL IsListHeld(const CPendingListLock& lock);
     void OnAddRename();
     void OnAbout();
     void OnAutoClose();
@@ -82,6 +88,8 @@ private:
     int m_bApplied;
     int m_bPendingLoaded;
     CButton m_chkAutoClose;
+    // How the window waits while another process holds the system's pending list.
+    CWindowLockWait m_lockWait;
 };
 
 // The log's name: the executable's path with every ".exe" made ".log", or ".log" appended when that

@@ -391,19 +391,22 @@ void PressButton(HWND hBox, int nId)
 
 bool operator==(const Operation& a, const Operation& b)
 {
-    return a.source == b.source && a.target == b.target && a.action == b.action;
+    return a.source == b.source && a.target == b.target && a.action == b.action && a.dwKept == b.dwKept;
 }
 
 std::ostream& operator<<(std::ostream& os, const Operation& op)
 {
-    return os << "{" << op.source << " -> " << op.target << ", action " << op.action << "}";
+    os << "{" << op.source << " -> " << op.target << ", action " << op.action;
+    if (op.dwKept != 0)
+        os << ", kept " << op.dwKept;
+    return os << "}";
 }
 
 std::vector<Operation> TakeOperations(CEntryArray& entries)
 {
     std::vector<Operation> ops;
     for (const CFileEntry* pEntry : entries)
-        ops.push_back({pEntry->m_strSource, pEntry->m_strTarget, pEntry->m_nAction});
+        ops.push_back({pEntry->m_strSource, pEntry->m_strTarget, pEntry->m_nAction, pEntry->m_dwKeptError});
     FreeEntries(entries);
     return ops;
 }

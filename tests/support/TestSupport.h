@@ -108,12 +108,13 @@ HWND FindMessageBox(DWORD dwProcessId, DWORD dwTimeoutMs = 10000);
 std::string GetMessageBoxText(HWND hBox);
 void PressButton(HWND hBox, int nId);
 
-// What an entry asks for, compared as a whole in tests.
+// What an entry asks for, compared as a whole in tests; dwKept is why it is only shown (m_dwKeptError).
 struct Operation
 {
     std::string source;
     std::string target;
     int action;
+    DWORD dwKept = 0;
 };
 bool operator==(const Operation& a, const Operation& b);
 std::ostream& operator<<(std::ostream& os, const Operation& op);
