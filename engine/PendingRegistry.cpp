@@ -31,7 +31,6 @@ const size_t kUnit = sizeof(wchar_t);
 // The wide registry calls that keep a value's bytes. Looked up at run time: they run on the NT line only, and the
 // program must load on Windows 9x/Me whatever its ADVAPI32 exports.
 typedef LONG(WINAPI* PFN_REG_QUERY_VALUE_EX_W)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
-typedef LONG(WINAPI* PFN_REG_SET_VALUE_EX_W)(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD);
 
 FARPROC GetAdvapiProc(const char* pszName)
 {
@@ -48,9 +47,7 @@ LONG QueryValueW(HKEY hKey, const wchar_t* pszName, DWORD* pType, BYTE* pData, D
 
 LONG SetValueW(HKEY hKey, const wchar_t* pszName, DWORD dwType, const BYTE* pData, DWORD cbData)
 {
-    static const auto pfn =
-        reinterpret_cast<PFN_REG_SET_VALUE_EX_W>(reinterpret_cast<void*>(GetAdvapiProc("RegSetValueExW")));
-    return pfn != nullptr ? pfn(hKey, pszName, 0, dwType, pData, cbData) : ERROR_CALL_NOT_IMPLEMENTED;
+    return SystemCalls().pfnRegSetValueExW(hKey, pszName, 0, dwType, pData, cbData);
 }
 
 BOOL FailWith(DWORD dwError)

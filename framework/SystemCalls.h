@@ -25,6 +25,11 @@ struct CSystemCalls
     // file-system folder, which Wine's browser never offers) cannot be made on demand.
     BOOL(WINAPI* pfnGetOpenFileName)(OPENFILENAMEA* pOfn);
     LPITEMIDLIST(WINAPI* pfnBrowseForFolder)(BROWSEINFOA* pInfo);
+    // As root, Wine never refuses to write a value of the Session Manager key, so a pending list that cannot be
+    // backed up or written back cannot be had otherwise. The real call is looked up at run time: the program must
+    // load on Windows 9x/Me whatever its ADVAPI32 exports.
+    LONG(WINAPI* pfnRegSetValueExW)(HKEY hKey, LPCWSTR pszName, DWORD dwReserved, DWORD dwType, const BYTE* pData,
+                                    DWORD cbData);
 };
 
 CSystemCalls& SystemCalls();

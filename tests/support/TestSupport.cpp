@@ -2,6 +2,8 @@
 
 #include "tests/support/ProcessWindows.h"
 
+#include "engine/PendingRegistry.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -208,6 +210,11 @@ void HeldFile::Release()
     m_hProcess = nullptr;
 }
 
+HeldLock::HeldLock(LockBlocker blocker)
+    : HeldFile(std::string(blocker == lockMutex ? "mutex:" : "event:") + "Global\\" + kPendingListMutex)
+{
+}
+
 WideFile::WideFile(const std::wstring& path) : m_path(path)
 {
     HANDLE hFile = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -347,6 +354,21 @@ std::wstring Wide(const std::string& ansi)
     if (n > 0)
         MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &wide[0], n);
     return wide;
+}
+
+std::string Utf16(const std::string& ansi)
+{
+    std::wstring wide = Wide(ansi);
+    return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+}
+
+std::string Narrow(const std::wstring& wide)
+{
+    int nWide = static_cast<int>(wide.size());
+    std::string ansi(WideCharToMultiByte(CP_ACP, 0, wide.data(), nWide, nullptr, 0, nullptr, nullptr), '\0');
+    if (!ansi.empty())
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), nWide, &ansi[0], static_cast<int>(ansi.size()), nullptr, nullptr);
+    return ansi;
 }
 
 std::vector<std::string> ReadPendingPairs()

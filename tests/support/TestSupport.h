@@ -68,6 +68,19 @@ private:
     HANDLE m_hProcess = nullptr;
 };
 
+// A helper process in the way of the program's lock: it holds the pending list's mutex (lockMutex), or has taken
+// its name for an event (lockEvent), which no mutex can then have. Ended when the object goes.
+enum LockBlocker
+{
+    lockMutex,
+    lockEvent,
+};
+class HeldLock : public HeldFile
+{
+public:
+    explicit HeldLock(LockBlocker blocker);
+};
+
 // An empty file of a UTF-16 name, made at once and removed when the object goes: the folders' removal goes by
 // ANSI names and cannot reach a name the code page cannot spell.
 class WideFile
@@ -102,6 +115,10 @@ bool ReadWideValue(const char* pszName, std::string& data, DWORD* pType = nullpt
 void WriteWideValue(const char* pszName, DWORD dwType, const std::string& data);
 std::string WideMultiSz(std::initializer_list<std::wstring> strings);
 std::wstring Wide(const std::string& ansi);
+// The bytes of the UTF-16 form of ANSI bytes (zeros included), as the system reads a REG_BINARY pending list.
+std::string Utf16(const std::string& ansi);
+// The ANSI form of a text, with the code page's stand-in for what it cannot spell, as the program shows it.
+std::string Narrow(const std::wstring& wide);
 
 // Message boxes of a process: found by class and owner process, read, and answered with a button id.
 HWND FindMessageBox(DWORD dwProcessId, DWORD dwTimeoutMs = 10000);
