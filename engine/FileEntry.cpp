@@ -176,6 +176,8 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
     if (m_dwKeptError != 0)
     {
         m_dwLastError = m_dwKeptError;
+        if (m_dwKeptError != kUnknownPendingForm)
+            m_nStatus = statusDelayed;
         return m_nStatus;
     }
     // A device takes whatever is written to it and reports success.
@@ -404,6 +406,8 @@ std::string CFileEntry::GetStatusText() const
     case statusDeleted:
         return LoadStdString(IDS_STATUS_DELETED);
     case statusDelayed:
+        if (m_dwKeptError != 0)
+            return FormatString(LoadStdString(IDS_STATUS_LEFT_FOR_RESTART).c_str(), GetSystemErrorText(m_dwKeptError).c_str());
         return LoadStdString(IDS_STATUS_DELAYED);
     default:
         return LoadStdString(IDS_STATUS_NONE);

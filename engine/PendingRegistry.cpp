@@ -225,7 +225,7 @@ CReadPair ReadPair(const CRawValue& value, const CRawPair& pair, std::unordered_
         read.nKind = pairKept;
         bool bKnown = PathStart(WideText(value, pair.nSource, pair.nTarget - kUnit), false) != std::string::npos &&
                       PathStart(WideText(value, pair.nTarget, pair.nEnd - kUnit), true) != std::string::npos;
-        read.dwKeptError = bKnown ? ERROR_NO_UNICODE_TRANSLATION : ERROR_NOT_SUPPORTED;
+        read.dwKeptError = bKnown ? ERROR_NO_UNICODE_TRANSLATION : kUnknownPendingForm;
         return read;
     }
     read.dwAttributes = GetRealFileAttributes(read.source.c_str());
@@ -399,11 +399,39 @@ std::vector<BYTE> WithoutOwn(const CRawValue& value, std::map<std::string, int> 
     return Terminated(rest);
 }
 
+// Whether a write of wanted over the list seen stands in what the list holds after it: the list is as written, or
+// grown after it. When wanted is the shorter (pairs taken off), a list that still starts with what was seen had
+// the write overwritten by a registration that read the list before it.
+bool StandsAfterWrite(const CRawValue& after, const CRawValue& seen, const std::vector<BYTE>& wanted)
+{
+    if (wanted.empty() ? !after.bExists : after.data == wanted)
+        return true;
+    std::vector<BYTE> seenPairs = PairBytes(seen);
+    std::vector<BYTE> wantedPairs(wanted.begin(), wanted.end() - (wanted.empty() ? 0 : kUnit));
+    return StartsWith(after.data, wantedPairs) &&
+           (wantedPairs.size() >= seenPairs.size() || !StartsWith(after.data, seenPairs));
+}
+
+// A registration that read the list before the write may write it back a moment after the write was found to stand;
+// the write counts once it has stood for a while. FALSE, with the list as it is then, when it did not.
+bool HasSettled(HKEY hKey, const CRawValue& seen, const std::vector<BYTE>& wanted, CRawValue& now)
+{
+    const DWORD kSettleMs = 50;
+    for (int i = 0; i < 2; ++i)
+    {
+        Sleep(kSettleMs);
+        LONG lResult = ReadPendingValue(hKey, now);
+        if ((lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND) && !StandsAfterWrite(now, seen, wanted))
+            return false;
+    }
+    return true;
+}
+
 // Rewrites the list as change makes it of what it holds. Other programs register without the program's lock
 // (MoveFileEx reads the list and writes it back grown), so the list is read again right before each write, and
 // after it: a registration that read the list before the write and wrote after it has brought back what the write
-// took off, and the change is made again on what it wrote. Done when a read finds the list as written, or grown
-// after it. FALSE, with the reason as the last error, when a read or the write fails, or the list does not settle.
+// took off, and the change is made again on what it wrote. FALSE, with the reason as the last error, when a read
+// or the write fails, or the list does not settle.
 BOOL RewriteList(HKEY hKey, CRawValue value, const std::function<std::vector<BYTE>(const CRawValue&)>& change)
 {
     DWORD dwStart = GetTickCount();
@@ -423,20 +451,12 @@ BOOL RewriteList(HKEY hKey, CRawValue value, const std::function<std::vector<BYT
         }
         if ((lResult = WriteList(hKey, wanted)) != ERROR_SUCCESS)
             return FailWith(lResult);
-        CRawValue after;
-        lResult = ReadPendingValue(hKey, after);
+        lResult = ReadPendingValue(hKey, now);
         if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND)
             return TRUE;
-        // The list as written, or grown after it, is done. When the wanted list is the shorter one (pairs taken off),
-        // a list that still starts with what was seen had the write overwritten.
-        std::vector<BYTE> seenPairs = PairBytes(value);
-        std::vector<BYTE> wantedPairs(wanted.begin(), wanted.end() - (wanted.empty() ? 0 : kUnit));
-        bool bAsWritten = wanted.empty() ? !after.bExists : after.data == wanted;
-        bool bGrownAfter = StartsWith(after.data, wantedPairs) &&
-                           (wantedPairs.size() >= seenPairs.size() || !StartsWith(after.data, seenPairs));
-        if (bAsWritten || bGrownAfter)
+        if (StandsAfterWrite(now, value, wanted) && HasSettled(hKey, value, wanted, now))
             return TRUE;
-        value = after;
+        value = now;
     }
     return FailWith(ERROR_TIMEOUT);
 }

@@ -426,7 +426,7 @@ DWORD KeptReason(const std::vector<CRenameLine>& lines, size_t i, bool& bGone)
 {
     const CRenameLine& line = lines[i];
     if (!line.bKnown)
-        return ERROR_NOT_SUPPORTED;
+        return kUnknownPendingForm;
     if (GetFileAttributesA(line.source.c_str()) != INVALID_FILE_ATTRIBUTES)
         return 0;
     DWORD dwError = GetLastError();

@@ -149,7 +149,11 @@ BOOL CMainDlg::OnMessage(UINT uMsg, WPARAM wParam, LPARAM, LRESULT* pResult)
         *pResult = reinterpret_cast<LRESULT>(m_hIcon);
         return TRUE;
     case WM_DROPFILES:
-        OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        // While the window waits for the system's list it starts no other work, as its disabled controls say.
+        if (m_lockWait.IsWaiting())
+            DragFinish(reinterpret_cast<HDROP>(wParam));
+        else
+            OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return TRUE;
     case WM_LOAD_PENDING:
         OnLoadPending();
@@ -218,7 +222,7 @@ void CMainDlg::OnLoadPending()
     if (dwRead != 0 && dwRead != ERROR_ACCESS_DENIED)
         ShowMessage(IDS_PENDING_LIST_UNREADABLE, MB_ICONWARNING, GetSystemErrorText(dwRead).c_str());
     if (m_list.GetItemCount() > 0 && ShowMessage(IDS_PENDING_QUESTION, MB_ICONQUESTION | MB_YESNO) == IDYES)
-        ClearLoaded();
+        ClearPendingList();
     UpdateApplyButton();
 }
 
@@ -238,19 +242,23 @@ void CMainDlg::InsertLoaded(const CEntryArray& entries)
     InvalidateRect(m_list, nullptr, TRUE);
 }
 
-void CMainDlg::ClearLoaded()
+BOOL CMainDlg::ClearPendingList(const std::function<void()>& onCleared)
 {
     DWORD dwError = 0;
     {
         CPendingListLock lock(&m_lockWait);
         if (!IsListHeld(lock))
-            return;
+            return FALSE;
         if (!ClearPendingOperations())
             dwError = GetLastError();
+        else if (onCleared)
+            onCleared();
     }
+    if (dwError == 0)
+        return TRUE;
     // Shown once the list is free again: another run need not wait for the box.
-    if (dwError != 0)
-        ShowMessage(IDS_PENDING_LIST_NOT_CLEARED, MB_ICONERROR, GetSystemErrorText(dwError).c_str());
+    ShowMessage(IDS_PENDING_LIST_NOT_CLEARED, MB_ICONERROR, GetSystemErrorText(dwError).c_str());
+    return FALSE;
 }
 
 BOOL CMainDlg::IsListHeld(const CPendingListLock& lock)

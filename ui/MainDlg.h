@@ -9,6 +9,7 @@
 
 #include <shellapi.h>
 
+#include <functional>
 #include <string>
 
 // The program's main window: the list of work, the three options, Apply and the list commands.
@@ -54,8 +55,10 @@ private:
     void OnListGetInfoTip(NMLVGETINFOTIPA* pInfo);
     void OnLoadPending();
     void InsertLoaded(const CEntryArray& entries);
-    // Takes the loaded operations off the system's list, as question 14's Yes asks.
-    void ClearLoaded();
+    // Takes the operations that the window read or registered off the system's list, waiting for the list as the
+    // window waits; onCleared runs while the list is still held. FALSE, said in a box, when the list could not be
+    // had or written back: then it is as it was.
+    BOOL ClearPendingList(const std::function<void()>& onCleared = nullptr);
     // TRUE when the lock holds the pending list; else says why not, in a box.
     BOOL IsListHeld(const CPendingListLock& lock);
     void OnAddRename();

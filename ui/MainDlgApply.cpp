@@ -89,29 +89,17 @@ void CMainDlg::OnOK()
 {
     if (!ConfirmProtectedRows(m_list))
         return;
+    // From clearing the system's list to registering the last row again, no other run may change it. The list is
+    // rewritten from the rows, or the rows are not run: what they register would stand in it twice.
     RunOutcome outcome;
-    DWORD dwError = 0;
-    {
-        // From clearing the system's list to registering the last row again, no other run may change it.
-        CPendingListLock lock(&m_lockWait);
-        if (!IsListHeld(lock))
-            return;
-        // The list is rewritten from the rows, or the rows are not run: what they register would come twice.
-        if (!ClearPendingOperations())
-            dwError = GetLastError();
-        else
-        {
-            // No second Apply, add or close may start from the messages that the run pumps.
-            CDisabledWindows buttons({m_btnAdd, m_btnApply, m_btnClose});
-            m_bPendingLoaded = 0;
-            outcome = RunRows(m_list, m_bDowngrade);
-        }
-    }
-    if (dwError != 0)
-    {
-        ShowMessage(IDS_PENDING_LIST_NOT_CLEARED, MB_ICONERROR, GetSystemErrorText(dwError).c_str());
+    BOOL bRun = ClearPendingList([&] {
+        // No second Apply, add or close may start from the messages that the run pumps.
+        CDisabledWindows buttons({m_btnAdd, m_btnApply, m_btnClose});
+        m_bPendingLoaded = 0;
+        outcome = RunRows(m_list, m_bDowngrade);
+    });
+    if (!bRun)
         return;
-    }
     {
         // No second Apply, add or close may start from the messages that the boxes below pump.
         CDisabledWindows buttons({m_btnAdd, m_btnApply, m_btnClose});

@@ -157,8 +157,9 @@ TEST_F(PendingList, PairsTheCodePageCannotSpellStayPendingAndTheBackupKeepsEvery
                                             moveToEmoji[0], moveToEmoji[1]});
     ts::WriteWideValue("PendingFileRenameOperations", REG_MULTI_SZ, original);
 
-    // The free delete is done; the two pairs the run could not carry out make it fail.
-    EXPECT_EQ(Trivalen("/processlist"), 1u);
+    // The free delete is done; the two pairs that the program cannot spell wait for the restart, which carries
+    // them out.
+    EXPECT_EQ(Trivalen("/processlist"), 6u);
     EXPECT_FALSE(ts::Exists(free));
     EXPECT_EQ(ts::ReadFile(source), "source");
     EXPECT_NE(GetFileAttributesW(hangul.c_str()), INVALID_FILE_ATTRIBUTES);

@@ -106,7 +106,7 @@ TEST_F(StartupTest, Question14YesAndApplyKeepPendingWhatTheCodePageCannotSpell)
     StartDialog();
     AnswerQuestion(Text(kPendingQuestion), IDYES);
     ExpectNoMessageBox();
-    // What the code page cannot spell is shown as near as it can, and never run.
+    // What the code page cannot spell is shown as near as it can, and never run: it waits for the restart.
     EXPECT_EQ(gui::ReadRows(m_hList), (std::vector<Row>{{guitest::FileName(ts::Narrow(hangul)), Text("<无>"), 0, 0, false},
                                                        {"old.txt", Text("<无>"), 0, 0, false},
                                                        {"source.txt", ts::Narrow(hangul), 0, 0, false}}));
@@ -122,11 +122,12 @@ TEST_F(StartupTest, Question14YesAndApplyKeepPendingWhatTheCodePageCannotSpell)
     // Apply clears the list again and runs the row; what it never showed stays pending, and the backup keeps
     // the whole former list.
     gui::Click(Control(IDOK));
-    AcknowledgeMessage(Text("1 文件已成功被处理且 2 失败。"), IDI_ERROR);
+    AcknowledgeMessage(Text("1 文件成功处理。"), IDI_INFORMATION);
+    AnswerQuestion(Text("系统需要重新启动来完成操作。你想现在重新启动吗？"), IDNO);
     ExpectNoMessageBox();
     EXPECT_FALSE(ts::Exists(old));
-    EXPECT_EQ(gui::ReadItemState(m_hList, 0).nOverlay, 2);
-    EXPECT_EQ(gui::ReadItemState(m_hList, 2).nOverlay, 2);
+    EXPECT_EQ(gui::ReadItemState(m_hList, 0).nOverlay, 4);
+    EXPECT_EQ(gui::ReadItemState(m_hList, 2).nOverlay, 4);
     ASSERT_TRUE(ts::ReadWideValue(kPendingValue, value));
     EXPECT_TRUE(value == unspellable) << ::testing::PrintToString(value);
     ASSERT_TRUE(ts::ReadWideValue(kPendingBackupValue, backup));
