@@ -412,14 +412,17 @@ bool StandsAfterWrite(const CRawValue& after, const CRawValue& seen, const std::
            (wantedPairs.size() >= seenPairs.size() || !StartsWith(after.data, seenPairs));
 }
 
+// Longer than a registration takes from reading the list to writing it back, and than the pause between the
+// registrations of a program that makes many in a row.
+const DWORD kListQuietMs = 25;
+
 // A registration that read the list before the write may write it back a moment after the write was found to stand;
 // the write counts once it has stood for a while. FALSE, with the list as it is then, when it did not.
 bool HasSettled(HKEY hKey, const CRawValue& seen, const std::vector<BYTE>& wanted, CRawValue& now)
 {
-    const DWORD kSettleMs = 50;
     for (int i = 0; i < 2; ++i)
     {
-        Sleep(kSettleMs);
+        Sleep(kListQuietMs);
         LONG lResult = ReadPendingValue(hKey, now);
         if ((lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND) && !StandsAfterWrite(now, seen, wanted))
             return false;
@@ -428,10 +431,11 @@ bool HasSettled(HKEY hKey, const CRawValue& seen, const std::vector<BYTE>& wante
 }
 
 // Rewrites the list as change makes it of what it holds. Other programs register without the program's lock
-// (MoveFileEx reads the list and writes it back grown), so the list is read again right before each write, and
-// after it: a registration that read the list before the write and wrote after it has brought back what the write
-// took off, and the change is made again on what it wrote. FALSE, with the reason as the last error, when a read
-// or the write fails, or the list does not settle.
+// (MoveFileEx reads the list and writes it back grown), so the list is written only once it has been quiet for a
+// moment, which lets a program that registers many in a row finish, and it is read again right before each write
+// and after it: a registration that read the list before the write and wrote after it has brought back what the
+// write took off, and the change is made again on what it wrote. FALSE, with the reason as the last error, when a
+// read or the write fails, or the list does not settle.
 BOOL RewriteList(HKEY hKey, CRawValue value, const std::function<std::vector<BYTE>(const CRawValue&)>& change)
 {
     DWORD dwStart = GetTickCount();
@@ -440,6 +444,7 @@ BOOL RewriteList(HKEY hKey, CRawValue value, const std::function<std::vector<BYT
         std::vector<BYTE> wanted = change(value);
         if (wanted.empty() ? !value.bExists : wanted == value.data)
             return TRUE;
+        Sleep(kListQuietMs);
         CRawValue now;
         LONG lResult = ReadPendingValue(hKey, now);
         if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND)
