@@ -173,6 +173,7 @@ size_t PathStart(const std::wstring& text, bool bTarget)
 struct CPendingString
 {
     std::string text;
+    bool bKnown;
     bool bRead;
 };
 
@@ -181,9 +182,9 @@ CPendingString ReadString(const CRawValue& value, size_t nBegin, size_t nTermina
     std::wstring wide = WideText(value, nBegin, nTerminator);
     size_t nPath = PathStart(wide, bTarget);
     CPendingString read;
-    read.bRead = nPath != std::string::npos;
-    BOOL bSpelled = ToAnsi(read.bRead ? wide.substr(nPath) : wide, read.text);
-    read.bRead = read.bRead && bSpelled;
+    read.bKnown = nPath != std::string::npos;
+    BOOL bSpelled = ToAnsi(read.bKnown ? wide.substr(nPath) : wide, read.text);
+    read.bRead = read.bKnown && bSpelled;
     return read;
 }
 
@@ -223,9 +224,7 @@ CReadPair ReadPair(const CRawValue& value, const CRawPair& pair, std::unordered_
     if (!source.bRead || !target.bRead)
     {
         read.nKind = pairKept;
-        bool bKnown = PathStart(WideText(value, pair.nSource, pair.nTarget - kUnit), false) != std::string::npos &&
-                      PathStart(WideText(value, pair.nTarget, pair.nEnd - kUnit), true) != std::string::npos;
-        read.dwKeptError = bKnown ? ERROR_NO_UNICODE_TRANSLATION : kUnknownPendingForm;
+        read.dwKeptError = source.bKnown && target.bKnown ? ERROR_NO_UNICODE_TRANSLATION : kUnknownPendingForm;
         return read;
     }
     read.dwAttributes = GetRealFileAttributes(read.source.c_str());

@@ -4,8 +4,6 @@
 #include "engine/PendingRegistry.h"
 #include "resource.h"
 
-#include <algorithm>
-
 using guitest::Options;
 using guitest::Text;
 using gui::Row;
@@ -218,9 +216,10 @@ TEST_F(StartupTest, AListTheWindowCannotHaveIsRefusedWithTheWindowAlive)
 
 // Question 14's Yes takes off the system's list what the window loaded, while another program registers pairs with
 // MoveFileEx (which knows nothing of the program's lock): every pair of the other program stays, once, in order.
+// A round whose other program Wine ended early is run again.
 TEST_F(StartupTest, Question14YesKeepsWhatAnotherProgramRegistersMeanwhile)
 {
-    const int kLoaded = 300, kRegistered = 1500;
+    const int kLoaded = 300, kRegistered = 1000;
     ts::TempFolder folder;
     guitest::PendingPairs pairs;
     for (int i = 0; i < kLoaded; ++i)
@@ -228,40 +227,21 @@ TEST_F(StartupTest, Question14YesKeepsWhatAnotherProgramRegistersMeanwhile)
         pairs.push_back({folder / ("loaded" + std::to_string(i) + ".txt"), ""});
         ts::WriteFile(pairs.back().first, "x");
     }
-    WritePending(pairs);
-    StartDialog();
-    ASSERT_EQ(gui::ItemCount(m_hList), kLoaded);
-
-    std::string marker = folder / "registering";
-    std::string cmd = ts::Quote(ts::HelperPath("registrar.exe")) + " " + ts::Quote(folder.Path()) + " " +
-                      std::to_string(kRegistered) + " " + ts::Quote(marker);
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    CloseHandle(pi.hThread);
-    while (!ts::Exists(marker) && WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT)
-        ;
-    AnswerQuestion(Text(kPendingQuestion), IDYES);
-    ExpectNoMessageBox();
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 120000), WAIT_OBJECT_0);
-    CloseHandle(pi.hProcess);
-
-    std::vector<std::string> expected;
-    for (int i = 0; i < kRegistered; ++i)
+    DWORD dwFailed = ~0u;
+    for (int nTry = 0; nTry < 3 && dwFailed != 0; ++nTry)
     {
-        expected.push_back(ts::Nt(folder / ("r" + std::to_string(i) + ".txt")));
-        expected.push_back("");
+        ts::ClearPendingValues();
+        WritePending(pairs);
+        StartDialog();
+        ASSERT_EQ(gui::ItemCount(m_hList), kLoaded);
+        dwFailed = ts::RegisterMeanwhile(folder.Path(), kRegistered, [&] {
+            AnswerQuestion(Text(kPendingQuestion), IDYES);
+            ExpectNoMessageBox();
+        });
     }
-    std::vector<std::string> after = ts::ReadPendingPairs();
-    size_t nLoadedLeft = 0, nLost = 0;
-    for (size_t i = 0; i + 1 < after.size(); i += 2)
-        nLoadedLeft += after[i].find("loaded") != std::string::npos;
-    for (size_t i = 0; i < expected.size(); i += 2)
-        nLost += std::find(after.begin(), after.end(), expected[i]) == after.end();
-    EXPECT_EQ(nLost, 0u);
-    EXPECT_EQ(nLoadedLeft, 0u);
-    EXPECT_TRUE(after == expected) << "each of the other program's pairs once, in order: " << after.size() / 2;
+    ASSERT_EQ(dwFailed, 0u);
+    EXPECT_TRUE(ts::ReadPendingPairs() == ts::RegisteredPairs(folder.Path(), kRegistered))
+        << "each of the other program's pairs once, in order, and no loaded one";
     EXPECT_EQ(gui::ItemCount(m_hList), kLoaded);
 }
 

@@ -384,6 +384,40 @@ void WritePendingPairs(const std::vector<std::string>& strings)
     WriteValue(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ, MultiSz(strings));
 }
 
+DWORD RegisterMeanwhile(const std::string& folder, int nCount, const std::function<void()>& meanwhile)
+{
+    std::string marker = folder + "\\registering";
+    DeleteFileA(marker.c_str());
+    std::string cmd = Quote(HelperPath("registrar.exe")) + " " + Quote(folder) + " " + std::to_string(nCount) + " " +
+                      Quote(marker);
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return ~0u;
+    CloseHandle(pi.hThread);
+    while (!Exists(marker) && WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT)
+        ;
+    meanwhile();
+    DWORD dwExit = ~0u;
+    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0 || !GetExitCodeProcess(pi.hProcess, &dwExit))
+        dwExit = ~0u;
+    CloseHandle(pi.hProcess);
+    DeleteFileA(marker.c_str());
+    return dwExit;
+}
+
+std::vector<std::string> RegisteredPairs(const std::string& folder, int nCount)
+{
+    std::vector<std::string> pairs;
+    for (int i = 0; i < nCount; ++i)
+    {
+        pairs.push_back(Nt(folder + "\\r" + std::to_string(i) + ".txt"));
+        pairs.push_back("");
+    }
+    return pairs;
+}
+
 HWND FindMessageBox(DWORD dwProcessId, DWORD dwTimeoutMs)
 {
     DWORD dwStart = GetTickCount();

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -119,6 +120,13 @@ std::wstring Wide(const std::string& ansi);
 std::string Utf16(const std::string& ansi);
 // The ANSI form of a text, with the code page's stand-in for what it cannot spell, as the program shows it.
 std::string Narrow(const std::wstring& wide);
+
+// Runs the helper that registers the deletes of <folder>\r<i>.txt, i from 0 to nCount - 1, with MoveFileEx, as
+// another program would, and calls meanwhile once it has begun. Its exit code: the number that failed, or another
+// number when Wine ended it before its end (a write to the server it broke off under load).
+DWORD RegisterMeanwhile(const std::string& folder, int nCount, const std::function<void()>& meanwhile);
+// The pairs it registers, as ReadPendingPairs gives them.
+std::vector<std::string> RegisteredPairs(const std::string& folder, int nCount);
 
 // Message boxes of a process: found by class and owner process, read, and answered with a button id.
 HWND FindMessageBox(DWORD dwProcessId, DWORD dwTimeoutMs = 10000);
