@@ -416,17 +416,12 @@ bool StandsAfterWrite(const CRawValue& after, const CRawValue& seen, const std::
 const DWORD kListQuietMs = 25;
 
 // A registration that read the list before the write may write it back a moment after the write was found to stand;
-// the write counts once it has stood for a while. FALSE, with the list as it is then, when it did not.
+// the write counts once it still stands a moment later. FALSE, with the list as it is then, when it does not.
 bool HasSettled(HKEY hKey, const CRawValue& seen, const std::vector<BYTE>& wanted, CRawValue& now)
 {
-    for (int i = 0; i < 2; ++i)
-    {
-        Sleep(kListQuietMs);
-        LONG lResult = ReadPendingValue(hKey, now);
-        if ((lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND) && !StandsAfterWrite(now, seen, wanted))
-            return false;
-    }
-    return true;
+    Sleep(kListQuietMs);
+    LONG lResult = ReadPendingValue(hKey, now);
+    return (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND) || StandsAfterWrite(now, seen, wanted);
 }
 
 // Rewrites the list as change makes it of what it holds. Other programs register without the program's lock
