@@ -88,11 +88,12 @@ DWORD CreateTempBeside(const char* pszTarget, std::string& temp)
     if (!CopyPathBuffer(szFolder, pszTarget))
         return ERROR_FILENAME_EXCED_RANGE;
     PathRemoveFileSpecA(szFolder);
-    std::string folder = szFolder[0] != '\0' ? szFolder : ".";
-    if (folder.back() != '\\' && folder.back() != '/')
-        folder += '\\';
-    if (folder.size() >= MAX_PATH - 1)
+    if (szFolder[0] == '\0')
+        lstrcpyA(szFolder, ".");
+    // A root keeps its backslash; a folder's last byte may be the second half of a double-byte character.
+    if (PathAddBackslashA(szFolder) == nullptr || strlen(szFolder) >= MAX_PATH - 1)
         return ERROR_FILENAME_EXCED_RANGE;
+    std::string folder = szFolder;
     size_t nRoom = MAX_PATH - 1 - folder.size();
     DWORD dwStart = GetTickCount() ^ (GetCurrentProcessId() << 16);
     size_t nDigits = TempNameDigits(nRoom);
