@@ -12,7 +12,19 @@
 
 namespace proctest
 {
-Loader::Loader(const std::string& exe, const std::string& dll) : m_exeName(exe)
+Loader::Loader(const std::string& exe, const std::string& dll) : m_exeName(exe), m_dll(dll)
+{
+    Start(exe, {dll, ""});
+}
+
+Loader::Loader(const std::string& exe, const UserArgs& user) : m_exeName(exe)
+{
+    std::vector<std::string> args = {"", "120"};
+    args.insert(args.end(), user.words.begin(), user.words.end());
+    Start(exe, args);
+}
+
+void Loader::Start(const std::string& exe, const std::vector<std::string>& args)
 {
     static std::atomic<int> nMarker{0};
     char szTemp[MAX_PATH];
@@ -20,7 +32,9 @@ Loader::Loader(const std::string& exe, const std::string& dll) : m_exeName(exe)
     std::string marker = std::string(szTemp) + "loader-" + std::to_string(GetCurrentProcessId()) + "-" +
                          std::to_string(++nMarker) + ".ready";
     DeleteFileA(marker.c_str());
-    std::string cmd = ts::Quote(ts::HelperPath(exe)) + " " + ts::Quote(dll) + " " + ts::Quote(marker);
+    std::string cmd = ts::Quote(ts::HelperPath(exe));
+    for (const std::string& arg : args)
+        cmd += " " + ts::Quote(arg.empty() ? marker : arg);
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
@@ -84,13 +98,14 @@ void Loader::End()
 
 bool operator==(const Row& a, const Row& b)
 {
-    return a.name == b.name && a.id == b.id && a.address == b.address && a.lData == b.lData &&
-           a.nOverlay == b.nOverlay && a.bSelected == b.bSelected;
+    return a.name == b.name && a.id == b.id && a.address == b.address && a.kind == b.kind && a.path == b.path &&
+           a.lData == b.lData && a.nOverlay == b.nOverlay && a.bSelected == b.bSelected;
 }
 
 std::ostream& operator<<(std::ostream& os, const Row& row)
 {
-    return os << "{" << row.name << ", " << row.id << ", " << row.address << ", data " << row.lData << ", overlay "
+    return os << "{" << row.name << ", " << row.id << ", " << row.address << ", " << row.kind << ", " << row.path
+              << ", data " << row.lData << ", overlay "
               << row.nOverlay << (row.bSelected ? ", selected}" : "}");
 }
 
@@ -101,7 +116,8 @@ std::vector<Row> ReadRows(HWND hList)
     {
         gui::ItemState state = gui::ReadItemState(hList, nItem);
         rows.push_back({gui::ItemText(hList, nItem, 0), gui::ItemText(hList, nItem, 1), gui::ItemText(hList, nItem, 2),
-                        state.lParam, state.nOverlay, state.bSelected});
+                        gui::ItemText(hList, nItem, 3), gui::ItemText(hList, nItem, 4), state.lParam, state.nOverlay,
+                        state.bSelected});
     }
     return rows;
 }
@@ -112,6 +128,19 @@ Row RowOf(const Loader& loader)
     row.name = loader.ExeName();
     row.id = loader.IdText();
     row.address = loader.Base();
+    row.kind = Text("已加载");
+    row.path = loader.Dll();
+    row.lData = static_cast<LPARAM>(loader.Id());
+    return row;
+}
+
+Row UseRowOf(const Loader& loader, const std::string& kind, const std::string& path)
+{
+    Row row;
+    row.name = loader.ExeName().substr(loader.ExeName().find_last_of('\\') + 1);
+    row.id = loader.IdText();
+    row.kind = kind;
+    row.path = path;
     row.lData = static_cast<LPARAM>(loader.Id());
     return row;
 }
