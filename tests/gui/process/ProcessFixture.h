@@ -116,4 +116,23 @@ private:
 
 // The program's texts as this source spells them, in the ANSI code page.
 std::string Text(const char* pszUtf8);
+
+// The list's notice: where it goes, the texts it may show, and how it must look.
+RECT NoticeRect(HWND hList);
+bool RunsUnderWow64();
+// What a 32-bit program on 64-bit Windows adds below the rows.
+std::string HiddenNotice();
+// The empty list's notice when no process uses the path.
+std::string NoProcessNotice();
+// A helper of the other width, from the test folder of the other build, as Loader takes it.
+std::string OtherWidth(const std::string& name);
+// The list's client area as it must look from the notice's top down: the text, centred and word-wrapped, in the
+// stock variable-pitch font and the window colours, drawn here on a bitmap of our own.
+gui::Capture RenderNotice(HWND hList, const std::string& text);
+// Pixels that differ between the two images from row nTop down.
+int DifferentPixels(const gui::Capture& a, const gui::Capture& b, int nTop);
+int TextPixels(const gui::Capture& image);
+// The list shows exactly this notice and nothing else from the notice's top down; otherText is one that it must
+// not be mistaken for.
+void ExpectNotice(HWND hList, const std::string& text, const std::string& otherText);
 } // namespace proctest

@@ -1,0 +1,275 @@
+// The process dialog's rows for files and folders that helper processes of both widths hold open or have as
+// their current folder; freeing such a file without ending its program; a name that never comes and a process
+// that cannot be opened, through their seams.
+#include "tests/gui/process/ProcessFixture.h"
+
+#include "engine/FileEntry.h"
+#include "process/HandleScan.h"
+#include "resource.h"
+#include "tests/support/SystemCallOverride.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cwchar>
+
+using proctest::Loader;
+using proctest::ProcessDlgTest;
+using proctest::Row;
+using proctest::Text;
+using proctest::UserArgs;
+
+namespace
+{
+const char kOpen[] = "已打开";
+const char kCurrentFolder[] = "当前文件夹";
+
+std::vector<Row> Sorted(std::vector<Row> rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return std::tie(a.lData, a.kind, a.path) < std::tie(b.lData, b.kind, b.path);
+    });
+    return rows;
+}
+
+std::string Format(const std::string& format, const std::string& a, const std::string& b = std::string())
+{
+    char szText[2048];
+    snprintf(szText, sizeof(szText), format.c_str(), a.c_str(), b.c_str());
+    return szText;
+}
+
+std::string Program(const Loader& loader)
+{
+    return proctest::UseRowOf(loader, "", "").name + " (" + loader.IdText() + ")";
+}
+
+// A file, a folder of its own, a current folder and a file inside a folder, all below one folder.
+struct Uses
+{
+    explicit Uses(const std::string& folder)
+        : root(folder), file(root + "\\held file.txt"), handleFolder(root + "\\handle folder"),
+          currentFolder(root + "\\current folder"), outer(root + "\\outer"), inner(outer + "\\inner.txt")
+    {
+        ts::MakeFolder(root);
+        ts::WriteFile(file, "held");
+        ts::MakeFolder(handleFolder);
+        ts::MakeFolder(currentFolder);
+        ts::MakeFolder(outer);
+        ts::WriteFile(inner, "inner");
+    }
+    UserArgs Args() const { return {{"open", file, "folder", handleFolder, "cd", currentFolder, "open", inner}}; }
+
+    std::string root, file, handleFolder, currentFolder, outer, inner;
+};
+
+typedef decltype(CSystemCalls::pfnGetFinalPathNameByHandle) PFN_FINAL_PATH_NAME;
+PFN_FINAL_PATH_NAME g_pfnRealFinalPathName = nullptr;
+HANDLE g_hReleaseNames = nullptr;
+
+// The system can keep a name query waiting for ever (on a pipe); Wine never does, so the one for this file does.
+DWORD WINAPI NameThatNeverComes(HANDLE hFile, LPWSTR pszPath, DWORD cchPath, DWORD dwFlags)
+{
+    DWORD n = g_pfnRealFinalPathName(hFile, pszPath, cchPath, dwFlags);
+    if (n > 0 && n < cchPath && wcsstr(pszPath, L"never answers.txt") != nullptr)
+        WaitForSingleObject(g_hReleaseNames, 120000);
+    return n;
+}
+
+std::atomic<DWORD> g_dwRefusedProcess{0};
+
+// As root, Wine opens every process; this one refuses, as the system does for another user's process.
+HANDLE WINAPI OpenProcessRefusingOne(DWORD dwAccess, BOOL bInherit, DWORD dwProcessId)
+{
+    if (dwProcessId == g_dwRefusedProcess)
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return OpenProcess(dwAccess, bInherit, dwProcessId);
+}
+} // namespace
+
+TEST_F(ProcessDlgTest, FilesAndFoldersInUseAreListedWithTheirKindForProcessesOfBothWidths)
+{
+    ts::TempFolder folder;
+    for (const std::string& exe : {std::string("proc_user.exe"), proctest::OtherWidth("proc_user.exe")})
+    {
+        SCOPED_TRACE(exe);
+        Uses uses(folder / (exe == "proc_user.exe" ? "own width" : "other width"));
+        Loader user(exe, uses.Args());
+        ASSERT_TRUE(user.IsReady());
+        auto rowsOf = [&](const std::vector<std::pair<const char*, std::string>>& kinds) {
+            std::vector<Row> rows;
+            for (const auto& kind : kinds)
+                rows.push_back(proctest::UseRowOf(user, Text(kind.first), kind.second));
+            return Sorted(rows);
+        };
+        const struct
+        {
+            const char* pszWhat;
+            std::string path;
+            std::vector<Row> rows;
+        } cases[] = {
+            {"a file held without sharing", uses.file, rowsOf({{kOpen, uses.file}})},
+            {"a folder held itself", uses.handleFolder, rowsOf({{kOpen, uses.handleFolder}})},
+            {"a current folder", uses.currentFolder, rowsOf({{kCurrentFolder, uses.currentFolder}})},
+            {"a folder with a held file inside", uses.outer, rowsOf({{kOpen, uses.inner}})},
+            {"the folder above them all", uses.root,
+             rowsOf({{kOpen, uses.file}, {kOpen, uses.handleFolder}, {kCurrentFolder, uses.currentFolder},
+                     {kOpen, uses.inner}})},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.pszWhat);
+            Open(c.path);
+            EXPECT_EQ(Sorted(proctest::ReadRows(m_hList)), c.rows);
+            ExpectNoMessageBox();
+            Close();
+        }
+    }
+}
+
+TEST_F(ProcessDlgTest, FreeFileClosesTheHandleInItsRunningProgramAfterAQuestionAndTheFileCanBeDeleted)
+{
+    ts::TempFolder folder;
+    Uses uses(folder / "uses");
+    std::string go = folder / "go", later = folder / "opened later.txt";
+    ts::WriteFile(later, "");
+    Loader user("proc_user.exe", UserArgs{{"open", uses.file, "cd", uses.currentFolder, "then", go, later}});
+    ASSERT_TRUE(user.IsReady());
+    Row held = proctest::UseRowOf(user, Text(kOpen), uses.file);
+    Row current = proctest::UseRowOf(user, Text(kCurrentFolder), uses.currentFolder);
+    Open(uses.root);
+    std::vector<Row> rows = proctest::ReadRows(m_hList);
+    ASSERT_EQ(Sorted(rows), Sorted({held, current}));
+    int nHeld = rows[0] == held ? 0 : 1;
+    HWND hFree = Control(IDC_FREE_FILE);
+    EXPECT_FALSE(gui::IsEnabled(hFree)) << "enabled before anything was selected";
+    // A current folder is no file to free: closing it would leave the program without one.
+    gui::SelectItems(m_hList, {1 - nHeld});
+    ASSERT_TRUE(Ui().Sync());
+    EXPECT_FALSE(gui::IsEnabled(hFree));
+    gui::SelectItems(m_hList, {0, 1});
+    ASSERT_TRUE(Ui().Sync());
+    ASSERT_TRUE(gui::IsEnabled(hFree));
+
+    std::string question = Format(Text("释放文件会关闭以下程序中打开的句柄，这些程序可能会丢失数据或运行出错：\n%s\n\n"
+                                       "你确定继续吗？"),
+                                  Program(user));
+    for (int nAnswer : {IDNO, IDYES})
+    {
+        gui::Click(hFree);
+        HWND hBox = gui::WaitForMessageBox(UiThreadId(), proctest::kListingMs);
+        ASSERT_NE(hBox, nullptr);
+        gui::BoxInfo info = gui::ReadMessageBox(hBox);
+        EXPECT_EQ(info.text, question);
+        EXPECT_TRUE(info.bYesNo);
+        EXPECT_EQ(info.hIcon, gui::SystemIcon(IDI_QUESTION));
+        ASSERT_TRUE(gui::Answer(hBox, nAnswer));
+        ASSERT_TRUE(Ui().Sync(proctest::kListingMs));
+        if (nAnswer == IDNO)
+        {
+            EXPECT_EQ(proctest::ReadRows(m_hList).size(), 2u) << "a row went on No";
+            EXPECT_FALSE(DeleteFileA(uses.file.c_str())) << "freed on No";
+        }
+    }
+    ExpectNoMessageBox();
+    current.bSelected = true;
+    EXPECT_EQ(proctest::ReadRows(m_hList), std::vector<Row>{current});
+
+    CFileEntry entry(uses.file.c_str(), "");
+    EXPECT_EQ(entry.Execute(FALSE), statusDeleted) << entry.m_dwLastError;
+    EXPECT_FALSE(ts::Exists(uses.file));
+    EXPECT_TRUE(user.IsRunning());
+    // The program still writes through the number its file had; a file it opens afterwards must not get it.
+    ts::WriteFile(go, "");
+    EXPECT_EQ(user.WaitForExit(proctest::kListingMs), 10u) << "11: the stale write went through";
+    EXPECT_EQ(ts::ReadFile(later), "");
+    Close();
+}
+
+TEST_F(ProcessDlgTest, ANameThatDoesNotComeInTimeIsSkippedAndTheListSaysSo)
+{
+    ts::TempFolder folder;
+    std::string never = folder / "never answers.txt", answers = folder / "answers.txt";
+    ts::WriteFile(never, "");
+    ts::WriteFile(answers, "");
+    Loader silent("proc_user.exe", UserArgs{{"open", never}});
+    Loader speaking("proc_user.exe", UserArgs{{"open", answers}});
+    ASSERT_TRUE(silent.IsReady() && speaking.IsReady());
+    g_hReleaseNames = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    g_pfnRealFinalPathName = SystemCalls().pfnGetFinalPathNameByHandle;
+    ASSERT_NE(g_pfnRealFinalPathName, nullptr);
+    {
+        ts::SystemCallOverride names(&CSystemCalls::pfnGetFinalPathNameByHandle, NameThatNeverComes);
+        Open(folder.Path());
+        EXPECT_EQ(proctest::ReadRows(m_hList), std::vector<Row>{proctest::UseRowOf(speaking, Text(kOpen), answers)});
+        std::string hidden = proctest::RunsUnderWow64() ? proctest::HiddenNotice() : "";
+        std::string skipped = Text("1 个句柄没有及时应答，已跳过。");
+        proctest::ExpectNotice(m_hList, hidden.empty() ? skipped : hidden + "\n" + skipped, hidden);
+        Close();
+    }
+    // The worker that was given up ends once its call returns.
+    SetEvent(g_hReleaseNames);
+}
+
+TEST_F(ProcessDlgTest, WithoutTheNewerNameCallHandlesAreNamedByTheirObjectNames)
+{
+    ts::TempFolder folder;
+    Uses uses(folder / "uses");
+    Loader user("proc_user.exe", uses.Args());
+    ASSERT_TRUE(user.IsReady());
+    // As before Vista.
+    ts::SystemCallOverride names(&CSystemCalls::pfnGetFinalPathNameByHandle, PFN_FINAL_PATH_NAME(nullptr));
+    Open(uses.root);
+    EXPECT_EQ(Sorted(proctest::ReadRows(m_hList)),
+              Sorted({proctest::UseRowOf(user, Text(kOpen), uses.file), proctest::UseRowOf(user, Text(kOpen), uses.handleFolder),
+                      proctest::UseRowOf(user, Text(kCurrentFolder), uses.currentFolder),
+                      proctest::UseRowOf(user, Text(kOpen), uses.inner)}));
+    Close();
+}
+
+TEST_F(ProcessDlgTest, AProcessThatCannotBeExaminedIsCountedOnceAndTheListSaysSo)
+{
+    ts::TempFolder folder;
+    std::string refusedFile = folder / "refused.txt", seenFile = folder / "seen.txt";
+    ts::WriteFile(refusedFile, "");
+    ts::WriteFile(seenFile, "");
+    Loader refused("proc_user.exe", UserArgs{{"open", refusedFile}});
+    Loader seen("proc_user.exe", UserArgs{{"open", seenFile}});
+    ASSERT_TRUE(refused.IsReady() && seen.IsReady());
+    g_dwRefusedProcess = refused.Id();
+    ts::SystemCallOverride open(&CSystemCalls::pfnOpenProcess, OpenProcessRefusingOne);
+    Open(folder.Path());
+    // Both the module listing and the handle listing ask for the process; it counts once.
+    EXPECT_EQ(proctest::ReadRows(m_hList), std::vector<Row>{proctest::UseRowOf(seen, Text(kOpen), seenFile)});
+    std::string hidden = proctest::RunsUnderWow64() ? proctest::HiddenNotice() : "";
+    std::string refusal = Text("1 个进程无法检查，请以管理员身份运行以查看它们。");
+    proctest::ExpectNotice(m_hList, hidden.empty() ? refusal : hidden + "\n" + refusal, hidden);
+    Close();
+}
+
+TEST(NtPathTest, ObjectNamesBecomePathsThroughTheDevicesOfTheDriveLetters)
+{
+    const CDeviceMap devices = {{L"\\Device\\HarddiskVolume1", L"C:"},
+                                {L"\\Device\\HarddiskVolume10", L"D:"},
+                                {L"\\Device\\Mup", L"\\"}};
+    const struct
+    {
+        const wchar_t* pszName;
+        const wchar_t* pszPath;
+    } cases[] = {
+        {L"\\Device\\HarddiskVolume1\\dir\\file.txt", L"C:\\dir\\file.txt"},
+        {L"\\device\\harddiskvolume1\\dir", L"C:\\dir"},
+        {L"\\Device\\HarddiskVolume1", L"C:"},
+        {L"\\Device\\HarddiskVolume10\\file.txt", L"D:\\file.txt"},
+        {L"\\Device\\HarddiskVolume1x\\file.txt", L""},
+        {L"\\Device\\Mup\\server\\share\\file.txt", L"\\\\server\\share\\file.txt"},
+        {L"\\??\\C:\\dir\\file.txt", L"C:\\dir\\file.txt"},
+        {L"\\??\\UNC\\server\\share", L"\\\\server\\share"},
+        {L"\\Device\\NamedPipe\\pipe", L""},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+        EXPECT_TRUE(MapNtPath(cases[i].pszName, devices) == cases[i].pszPath) << "case " << i;
+}
