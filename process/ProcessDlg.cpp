@@ -76,6 +76,8 @@ void CProcessDlg::OnEndProcess()
 void CProcessDlg::OnFreeFile()
 {
     m_listProcesses.FreeSelectedFiles();
+    // A freed row goes without a change of selection that the list would report.
+    UpdateEndButton();
 }
 
 void CProcessDlg::UpdateEndButton()

@@ -36,7 +36,7 @@ void CProcessListCtrl::InitList()
 {
     int nWidth = GetColumnSpace();
     // The path takes what the others leave; a long one can be scrolled to.
-    const int widths[kColumns] = {nWidth / 4, nWidth / 8, nWidth / 6, nWidth / 6, nWidth / 2};
+    const int widths[kColumns] = {nWidth / 4, nWidth / 10, nWidth / 5, nWidth / 5, nWidth / 2};
     InsertColumns(LoadStdString(IDS_PROCESS_COLUMNS) + LoadStdString(IDS_USE_COLUMNS), widths, kColumns);
     LoadSmallImages(IDB_PROCESS_IMAGES, 1, 1);
     SetExtendedStyle(LVS_EX_FULLROWSELECT);

@@ -177,6 +177,7 @@ TEST_F(ProcessDlgTest, FreeFileClosesTheHandleInItsRunningProgramAfterAQuestionA
     ExpectNoMessageBox();
     current.bSelected = true;
     EXPECT_EQ(proctest::ReadRows(m_hList), std::vector<Row>{current});
+    EXPECT_FALSE(gui::IsEnabled(hFree)) << "nothing left to free";
 
     CFileEntry entry(uses.file.c_str(), "");
     EXPECT_EQ(entry.Execute(FALSE), statusDeleted) << entry.m_dwLastError;
