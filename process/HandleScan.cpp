@@ -4,6 +4,7 @@
 #include "framework/Handle.h"
 #include "framework/Strings.h"
 #include "framework/SystemCalls.h"
+#include "process/SystemHandleTable.h"
 
 #include <winternl.h>
 
@@ -13,9 +14,6 @@
 namespace
 {
 const NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
-// The table with full-width process ids and handle values is XP's and later's; Windows 2000 has the short one.
-const ULONG kExtendedHandleInformation = 64;
-const ULONG kHandleInformation = 16;
 const ULONG kProcessInformation = 5;
 const ULONG kObjectNameInformation = 1;
 const ULONG kMaxTableBytes = 256u << 20;
@@ -25,39 +23,6 @@ const int kMaxStuckWorkers = 8;
 const DWORD kNameChars = 32768;
 // Lower numbers that are free are given out first; a placeholder that lands on one of them is taken back.
 const int kMaxPlaceholders = 32;
-
-struct SystemHandleEx
-{
-    PVOID pObject;
-    ULONG_PTR uProcessId;
-    ULONG_PTR uHandle;
-    ULONG dwAccess;
-    USHORT nCreatorBackTrace;
-    USHORT nType;
-    ULONG dwAttributes;
-    ULONG dwReserved;
-};
-struct SystemHandleTableEx
-{
-    ULONG_PTR nHandles;
-    ULONG_PTR uReserved;
-    SystemHandleEx handles[1];
-};
-struct SystemHandle
-{
-    USHORT nProcessId;
-    USHORT nCreatorBackTrace;
-    UCHAR nType;
-    UCHAR nAttributes;
-    USHORT nHandle;
-    PVOID pObject;
-    ULONG dwAccess;
-};
-struct SystemHandleTable
-{
-    ULONG nHandles;
-    SystemHandle handles[1];
-};
 
 typedef NTSTATUS(WINAPI* PFN_QUERY_SYSTEM_INFORMATION)(ULONG nClass, PVOID pBuffer, ULONG cb, PULONG pcbNeeded);
 typedef NTSTATUS(WINAPI* PFN_QUERY_OBJECT)(HANDLE h, ULONG nClass, PVOID pBuffer, ULONG cb, PULONG pcbNeeded);

@@ -64,20 +64,6 @@ std::string WindowText(HWND hWnd)
 struct LanguageTest : guitest::MainDlgTest
 {
     ts::TempFolder m_folder;
-
-    std::string Tip(int nItem)
-    {
-        char szTip[1024] = "";
-        NMLVGETINFOTIPA tip = {};
-        tip.hdr.hwndFrom = m_hList;
-        tip.hdr.idFrom = IDC_FILELIST;
-        tip.hdr.code = LVN_GETINFOTIPA;
-        tip.pszText = szTip;
-        tip.cchTextMax = sizeof(szTip);
-        tip.iItem = nItem;
-        SendMessageA(m_hDlg, WM_NOTIFY, IDC_FILELIST, reinterpret_cast<LPARAM>(&tip));
-        return szTip;
-    }
 };
 
 TEST_F(LanguageTest, MainWindowShowsItsTextsInTheLanguageOfTheCodePage)

@@ -12,21 +12,6 @@ namespace
 {
 struct MainDlgProcessesTest : guitest::MainDlgTest
 {
-    // The row's tip, as the list asks the dialog for it.
-    std::string Tip(int nItem)
-    {
-        char szTip[1024] = "";
-        NMLVGETINFOTIPA tip = {};
-        tip.hdr.hwndFrom = m_hList;
-        tip.hdr.idFrom = IDC_FILELIST;
-        tip.hdr.code = LVN_GETINFOTIPA;
-        tip.pszText = szTip;
-        tip.cchTextMax = sizeof(szTip);
-        tip.iItem = nItem;
-        SendMessageA(m_hDlg, WM_NOTIFY, IDC_FILELIST, reinterpret_cast<LPARAM>(&tip));
-        return szTip;
-    }
-
     // Runs the command and reads the process dialog that it opens, then closes that dialog.
     void ExpectProcessDialog(UINT nCommand, const std::string& name, const std::vector<proctest::Row>& rows)
     {

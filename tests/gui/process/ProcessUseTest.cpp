@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cwchar>
+#include <memory>
 
 using proctest::Loader;
 using proctest::ProcessDlgTest;
@@ -74,6 +75,32 @@ DWORD WINAPI NameThatNeverComes(HANDLE hFile, LPWSTR pszPath, DWORD cchPath, DWO
     if (n > 0 && n < cchPath && wcsstr(pszPath, L"never answers.txt") != nullptr)
         WaitForSingleObject(g_hReleaseNames, 120000);
     return n;
+}
+
+// Two helpers that each hold a file of one folder open: one that a seam hides from the listing, one that stays.
+struct TwoHolders
+{
+    explicit TwoHolders(const char* pszHiddenFile) : hiddenFile(folder / pszHiddenFile), seenFile(folder / "seen.txt")
+    {
+        ts::WriteFile(hiddenFile, "");
+        ts::WriteFile(seenFile, "");
+        hidden.reset(new Loader("proc_user.exe", UserArgs{{"open", hiddenFile}}));
+        seen.reset(new Loader("proc_user.exe", UserArgs{{"open", seenFile}}));
+    }
+    bool IsReady() const { return hidden->IsReady() && seen->IsReady(); }
+
+    ts::TempFolder folder;
+    std::string hiddenFile, seenFile;
+    std::unique_ptr<Loader> hidden, seen;
+};
+
+// The list shows the row of the holder that stays and, below it, the line that says what the listing missed.
+void ExpectSeenRowAndLine(HWND hList, const TwoHolders& holders, const std::string& line)
+{
+    EXPECT_EQ(proctest::ReadRows(hList),
+              std::vector<Row>{proctest::UseRowOf(*holders.seen, Text(kOpen), holders.seenFile)});
+    std::string hidden = proctest::RunsUnderWow64() ? proctest::HiddenNotice() : "";
+    proctest::ExpectNotice(hList, hidden.empty() ? line : hidden + "\n" + line, hidden);
 }
 
 std::atomic<DWORD> g_dwRefusedProcess{0};
@@ -192,23 +219,15 @@ TEST_F(ProcessDlgTest, FreeFileClosesTheHandleInItsRunningProgramAfterAQuestionA
 
 TEST_F(ProcessDlgTest, ANameThatDoesNotComeInTimeIsSkippedAndTheListSaysSo)
 {
-    ts::TempFolder folder;
-    std::string never = folder / "never answers.txt", answers = folder / "answers.txt";
-    ts::WriteFile(never, "");
-    ts::WriteFile(answers, "");
-    Loader silent("proc_user.exe", UserArgs{{"open", never}});
-    Loader speaking("proc_user.exe", UserArgs{{"open", answers}});
-    ASSERT_TRUE(silent.IsReady() && speaking.IsReady());
+    TwoHolders holders("never answers.txt");
+    ASSERT_TRUE(holders.IsReady());
     g_hReleaseNames = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     g_pfnRealFinalPathName = SystemCalls().pfnGetFinalPathNameByHandle;
     ASSERT_NE(g_pfnRealFinalPathName, nullptr);
     {
         ts::SystemCallOverride names(&CSystemCalls::pfnGetFinalPathNameByHandle, NameThatNeverComes);
-        Open(folder.Path());
-        EXPECT_EQ(proctest::ReadRows(m_hList), std::vector<Row>{proctest::UseRowOf(speaking, Text(kOpen), answers)});
-        std::string hidden = proctest::RunsUnderWow64() ? proctest::HiddenNotice() : "";
-        std::string skipped = Text("1 个句柄没有及时应答，已跳过。");
-        proctest::ExpectNotice(m_hList, hidden.empty() ? skipped : hidden + "\n" + skipped, hidden);
+        Open(holders.folder.Path());
+        ExpectSeenRowAndLine(m_hList, holders, Text("1 个句柄没有及时应答，已跳过。"));
         Close();
     }
     // The worker that was given up ends once its call returns.
@@ -233,21 +252,13 @@ TEST_F(ProcessDlgTest, WithoutTheNewerNameCallHandlesAreNamedByTheirObjectNames)
 
 TEST_F(ProcessDlgTest, AProcessThatCannotBeExaminedIsCountedOnceAndTheListSaysSo)
 {
-    ts::TempFolder folder;
-    std::string refusedFile = folder / "refused.txt", seenFile = folder / "seen.txt";
-    ts::WriteFile(refusedFile, "");
-    ts::WriteFile(seenFile, "");
-    Loader refused("proc_user.exe", UserArgs{{"open", refusedFile}});
-    Loader seen("proc_user.exe", UserArgs{{"open", seenFile}});
-    ASSERT_TRUE(refused.IsReady() && seen.IsReady());
-    g_dwRefusedProcess = refused.Id();
+    TwoHolders holders("refused.txt");
+    ASSERT_TRUE(holders.IsReady());
+    g_dwRefusedProcess = holders.hidden->Id();
     ts::SystemCallOverride open(&CSystemCalls::pfnOpenProcess, OpenProcessRefusingOne);
-    Open(folder.Path());
+    Open(holders.folder.Path());
     // Both the module listing and the handle listing ask for the process; it counts once.
-    EXPECT_EQ(proctest::ReadRows(m_hList), std::vector<Row>{proctest::UseRowOf(seen, Text(kOpen), seenFile)});
-    std::string hidden = proctest::RunsUnderWow64() ? proctest::HiddenNotice() : "";
-    std::string refusal = Text("1 个进程无法检查，请以管理员身份运行以查看它们。");
-    proctest::ExpectNotice(m_hList, hidden.empty() ? refusal : hidden + "\n" + refusal, hidden);
+    ExpectSeenRowAndLine(m_hList, holders, Text("1 个进程无法检查，请以管理员身份运行以查看它们。"));
     Close();
 }
 
