@@ -103,6 +103,20 @@ void ExpectSeenRowAndLine(HWND hList, const TwoHolders& holders, const std::stri
     proctest::ExpectNotice(hList, hidden.empty() ? line : hidden + "\n" + line, hidden);
 }
 
+// Whether this process's token has SeDebugPrivilege enabled now.
+bool IsDebugPrivilegeEnabled()
+{
+    HANDLE hToken = nullptr;
+    LUID luid = {};
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &hToken) || !LookupPrivilegeValueA(nullptr, SE_DEBUG_NAME, &luid))
+        return false;
+    PRIVILEGE_SET set = {1, PRIVILEGE_SET_ALL_NECESSARY, {{luid, 0}}};
+    BOOL bEnabled = FALSE;
+    PrivilegeCheck(hToken, &set, &bEnabled);
+    CloseHandle(hToken);
+    return bEnabled != FALSE;
+}
+
 std::atomic<DWORD> g_dwRefusedProcess{0};
 
 // As root, Wine opens every process; this one refuses, as the system does for another user's process.
@@ -126,6 +140,7 @@ TEST_F(ProcessDlgTest, FilesAndFoldersInUseAreListedWithTheirKindForProcessesOfB
         Uses uses(folder / (exe == "proc_user.exe" ? "own width" : "other width"));
         Loader user(exe, uses.Args());
         ASSERT_TRUE(user.IsReady());
+        const bool bDebugBefore = IsDebugPrivilegeEnabled();
         auto rowsOf = [&](const std::vector<std::pair<const char*, std::string>>& kinds) {
             std::vector<Row> rows;
             for (const auto& kind : kinds)
@@ -153,6 +168,8 @@ TEST_F(ProcessDlgTest, FilesAndFoldersInUseAreListedWithTheirKindForProcessesOfB
             EXPECT_EQ(Sorted(proctest::ReadRows(m_hList)), c.rows);
             ExpectNoMessageBox();
             Close();
+            // The listing enables the debug privilege only while it looks.
+            EXPECT_EQ(IsDebugPrivilegeEnabled(), bDebugBefore);
         }
     }
 }
