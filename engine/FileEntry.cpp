@@ -6,10 +6,9 @@
 #include "engine/Protection.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
+#include "framework/Path.h"
 #include "framework/Strings.h"
 #include "resource.h"
-
-#include <shlwapi.h>
 
 #include <new>
 
@@ -44,7 +43,7 @@ DWORD CreateTempBeside(const char* pszTarget, char* pszTemp)
     char szFolder[MAX_PATH];
     if (!CopyPathBuffer(szFolder, pszTarget))
         return ERROR_FILENAME_EXCED_RANGE;
-    PathRemoveFileSpecA(szFolder);
+    RemoveFileSpec(szFolder);
     if (szFolder[0] == '\0')
         lstrcpyA(szFolder, ".");
     if (!GetTempFileNameA(szFolder, kTempPrefix, 0, pszTemp))
@@ -86,7 +85,7 @@ DWORD PutInPlace(const char* pszTemp, const char* pszTarget)
         return 0;
     DWORD dwError = GetLastError();
     // Without a backup name the system may have removed the old file before it failed to rename the new one.
-    if (!PathFileExistsA(pszTarget) && MoveFileA(pszTemp, pszTarget))
+    if (!PathExists(pszTarget) && MoveFileA(pszTemp, pszTarget))
         return 0;
     return dwError;
 }
@@ -150,7 +149,7 @@ void CFileEntry::Classify(DWORD dwSourceAttributes)
         m_nAction = actionDelete;
     else if (m_bFolder)
         m_nAction = actionMove;
-    else if (m_nReplaceMark != replaceNever && PathFileExistsA(m_strTarget.c_str()))
+    else if (m_nReplaceMark != replaceNever && PathExists(m_strTarget.c_str()))
         m_nAction = actionReplace;
     else if (IsSameFolder(m_strSource.c_str(), m_strTarget.c_str()))
         m_nAction = actionRename;
@@ -199,7 +198,7 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
         return ExecuteWithoutSource();
     // Without its "!" mark the restart leaves an existing target alone and fails the rename, unless an operation
     // pending before it takes the target away; the run does the same.
-    if (m_nReplaceMark == replaceNever && !m_strTarget.empty() && PathFileExistsA(m_strTarget.c_str()))
+    if (m_nReplaceMark == replaceNever && !m_strTarget.empty() && PathExists(m_strTarget.c_str()))
         return ExecuteOntoKeptTarget();
     m_nStatus = m_nAction == actionDelete ? ExecuteDelete(bFile, dwAttributes, dwDeleteError)
                                           : ExecuteTransfer(bFile, bAllowDowngrade);

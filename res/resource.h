@@ -115,4 +115,5 @@
 #define IDS_SAME_DRIVE_REQUIRED         52
 #define IDS_PROCESSES_64BIT_HIDDEN      53
 #define IDS_DIALOG_FAILED               54
+#define IDS_LIBRARY_MISSING             55
 #define IDS_APP_TITLE                   57344
