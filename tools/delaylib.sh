@@ -25,4 +25,6 @@ def="$out.def"
         echo "$symbol"
     done
 } >"$def"
-"$dlltool" -m "$machine" -k --input-def "$def" --dllname "$dll" --output-delaylib "$out"
+# From the output's folder, so that the members are named after the library alone, not after the build path.
+cd "$(dirname "$out")"
+"$dlltool" -m "$machine" -k --input-def "$(basename "$def")" --dllname "$dll" --output-delaylib "$(basename "$out")"
