@@ -1,8 +1,10 @@
 /* The floor of /processlist: read the pending value, back it up, delete it, run each pair with
  * DeleteFileA or MoveFileExA, and register again with MoveFileExA those that are in use.
- * Exit code 0 when every pair was done or registered again, 1 otherwise. */
+ * Prints "<pairs done> <pairs registered again>"; exit code 0 when every pair was done or registered again,
+ * 1 otherwise. */
 #include <windows.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -38,6 +40,7 @@ int main(void)
     RegCloseKey(hKey);
 
     int bOk = 1;
+    unsigned nDone = 0, nRegistered = 0;
     for (const char* p = pData; *p != '\0';)
     {
         const char* pszSource = SkipPrefix(p);
@@ -46,19 +49,24 @@ int main(void)
         if (*pTarget == '\0')
         {
             if (DeleteFileA(pszSource))
-                continue;
-            if (!IsInUse(GetLastError()) || !MoveFileExA(pszSource, NULL, MOVEFILE_DELAY_UNTIL_REBOOT))
+                ++nDone;
+            else if (IsInUse(GetLastError()) && MoveFileExA(pszSource, NULL, MOVEFILE_DELAY_UNTIL_REBOOT))
+                ++nRegistered;
+            else
                 bOk = 0;
         }
         else
         {
             const char* pszTarget = SkipPrefix(pTarget);
             if (MoveFileExA(pszSource, pszTarget, 0))
-                continue;
-            if (!IsInUse(GetLastError()) || !MoveFileExA(pszSource, pszTarget, MOVEFILE_DELAY_UNTIL_REBOOT))
+                ++nDone;
+            else if (IsInUse(GetLastError()) && MoveFileExA(pszSource, pszTarget, MOVEFILE_DELAY_UNTIL_REBOOT))
+                ++nRegistered;
+            else
                 bOk = 0;
         }
     }
     free(pData);
+    printf("%u %u\n", nDone, nRegistered);
     return bOk ? 0 : 1;
 }

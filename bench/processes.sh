@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Benchmark of the process dialog's listing under Wine: usage processes.sh <build folder>
-#   FindProcesses on a real process list while BENCH_HELPERS (default 100) helper processes have the DLL loaded,
+# Benchmark of the process dialog's listing under Wine: usage processes.sh <build folder> [<exe>]
+#   FindProcesses, built with the width of the executable (default trivalen.exe), on a real process list while
+#   BENCH_HELPERS (default 100) helper processes of that width have the DLL loaded,
 #   against the bare psapi walk over every module path of every process; BENCH_RUNS (default 5) runs of each,
 #   alternating, each the fastest of 3 passes after a first one, median reported. Goal: the listing within
 #   1.10 times the walk.
@@ -12,10 +13,13 @@ build=${1:-build}
 . "$here/common.sh"
 bench_prefix bench-proc-wineprefix
 helpers=${BENCH_HELPERS:-100}
-find_exe="$build/bench/bench_find_processes.exe"
-walk_exe="$build/bench/bench_psapi_walk.exe"
-loader="$build/tests/bin/proc_nowindow.exe"
-dll="$build/tests/bin/proc_module.dll"
+exe=$(realpath "${2:-$build/trivalen.exe}")
+name=$(basename "$exe")
+find_exe="$(bench_bin_of "$exe")/bench_find_processes.exe"
+walk_exe="$(bench_bin_of "$exe")/bench_psapi_walk.exe"
+is_pe64 "$exe" && tests_bin="$build/tests/bin64" || tests_bin="$build/tests/bin"
+loader="$tests_bin/proc_nowindow.exe"
+dll="$tests_bin/proc_module.dll"
 work="$WINEPREFIX/drive_c/bench-procs"
 win_work='C:\bench-procs'
 win_dll="$win_work\\bench module.dll"
@@ -39,7 +43,7 @@ cp "$dll" "$work/bench module.dll"
 cp "$loader" "$work/bench_loader.exe"
 
 # The spawner keeps the helpers' handles and ends them when the stop file appears.
-wine "$find_exe" spawn "$helpers" "$win_work\\bench_loader.exe" "$win_dll" "$win_work" >/dev/null 2>"$work/spawn.err" </dev/null &
+bench_wine "$find_exe" spawn "$helpers" "$win_work\\bench_loader.exe" "$win_dll" "$win_work" >/dev/null 2>"$work/spawn.err" </dev/null &
 spawner=$!
 for i in $(seq 3000); do
     [ -f "$work/ready" ] && break
@@ -50,11 +54,11 @@ done
 
 find_us=() walk_us=()
 for n in $(seq "$runs"); do
-    wine "$find_exe" find "$win_dll" >"$work/find.txt" 2>&1 </dev/null || { echo "FAIL: find: $(cat "$work/find.txt")"; exit 1; }
+    bench_wine "$find_exe" find "$win_dll" >"$work/find.txt" 2>&1 </dev/null || { echo "FAIL: find: $(cat "$work/find.txt")"; exit 1; }
     read -r rows us < <(tr -d '\r' <"$work/find.txt")
     [ "$rows" = "$helpers" ] || { echo "FAIL: FindProcesses listed $rows rows for $helpers helpers"; exit 1; }
     find_us+=("$us")
-    wine "$walk_exe" >"$work/walk.txt" 2>&1 </dev/null || { echo "FAIL: walk: $(cat "$work/walk.txt")"; exit 1; }
+    bench_wine "$walk_exe" >"$work/walk.txt" 2>&1 </dev/null || { echo "FAIL: walk: $(cat "$work/walk.txt")"; exit 1; }
     read -r processes paths us < <(tr -d '\r' <"$work/walk.txt")
     # Every helper's modules, the DLL among them, must have been read.
     [ "$processes" -ge "$helpers" ] && [ "$paths" -ge $((2 * helpers)) ] ||
@@ -64,7 +68,9 @@ done
 m_find=$(median "${find_us[@]}")
 m_walk=$(median "${walk_us[@]}")
 ms() { printf '%s' "$*" | awk '{ for (i = 1; i <= NF; i++) printf "%s%.0f", (i > 1 ? " " : ""), $i / 1000 }'; }
-echo "processes     FindProcesses $(ms "$m_find") ms  [$(ms "${find_us[*]}")]  ($rows rows)"
-echo "processes     psapi walk    $(ms "$m_walk") ms  [$(ms "${walk_us[*]}")]  ($processes processes, $paths module paths)"
+echo "processes     FindProcesses of $name's width $(ms "$m_find") ms $(spread $(ms "${find_us[*]}"))  ($rows rows)"
+echo "processes     psapi walk    $(ms "$m_walk") ms $(spread $(ms "${walk_us[*]}"))  ($processes processes, $paths module paths)"
+echo "checks: FindProcesses listed all $helpers helpers and the walk read the modules of at least $helpers processes," \
+    "$((2 * helpers)) paths, in every one of $runs runs"
 r=$(ratio "$m_find" "$m_walk")
-echo "summary: FindProcesses/psapi walk = $r with $helpers helpers (goal at most 1.10: $(verdict "$r" 1.10 le))"
+echo "summary: FindProcesses/psapi walk of $name's width = $r with $helpers helpers (goal at most 1.10: $(verdict "$r" 1.10 le))"
