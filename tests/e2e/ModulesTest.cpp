@@ -223,6 +223,13 @@ std::string MissingText(const char* pszLibrary)
     return FormatString(LoadStdString(IDS_LIBRARY_MISSING).c_str(), pszLibrary);
 }
 
+// The arguments of a window-less run and the exit code it must end with.
+struct WindowLessRun
+{
+    std::string args;
+    DWORD dwExitCode;
+};
+
 class Modules : public ::testing::Test
 {
 protected:
@@ -242,11 +249,7 @@ TEST_F(Modules, WindowLessRunsLoadNoWindowOrShellLibrary)
         ts::WriteFile(m_temp / pszName, pszName);
     ts::HeldFile held(m_temp / "held.txt");
     ASSERT_TRUE(held.IsHeld());
-    struct Case
-    {
-        std::string args;
-        DWORD dwExitCode;
-    } cases[] = {
+    const WindowLessRun cases[] = {
         {" /processlist", 0},
         {" " + Quote(m_temp / "del.txt"), 5},
         {" " + Quote(m_temp / "tree"), 5},
@@ -255,7 +258,7 @@ TEST_F(Modules, WindowLessRunsLoadNoWindowOrShellLibrary)
         {" " + Quote(m_temp / "held.txt"), 6},
         {" " + Quote(m_temp / "missing.txt"), 1},
     };
-    for (const Case& c : cases)
+    for (const WindowLessRun& c : cases)
     {
         CRun run = RunDebugged(c.args);
         EXPECT_EQ(run.dwExitCode, c.dwExitCode) << c.args;
@@ -281,17 +284,13 @@ TEST_F(Modules, WindowLessRunsWorkWhereTheLibrariesCannotLoad)
 {
     ts::WriteFile(m_temp / "del.txt", "x");
     ts::WriteFile(m_temp / "old.txt", "x");
-    struct Case
-    {
-        std::string args;
-        DWORD dwExitCode;
-    } cases[] = {
+    const WindowLessRun cases[] = {
         {" /processlist", 0},
         {" " + Quote(m_temp / "del.txt"), 5},
         {" " + Quote(m_temp / "old.txt") + " " + Quote(m_temp / "new.txt"), 4},
     };
     CProgramWithout program(ts::TrivalenExe(), m_temp.Path(), kWindowLibraries);
-    for (const Case& c : cases)
+    for (const WindowLessRun& c : cases)
     {
         CStartedRun run(program.CommandLine(c.args));
         ASSERT_TRUE(run.IsStarted());
