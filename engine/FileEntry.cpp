@@ -6,13 +6,13 @@
 #include "engine/Protection.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
+#include "framework/Path.h"
 #include "framework/Strings.h"
 #include "framework/SystemCalls.h"
 #include "resource.h"
 
-#include <shlwapi.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -72,7 +72,7 @@ size_t TempNameDigits(size_t nRoom)
 std::string MakeTempName(DWORD dwNumber, size_t nRoom)
 {
     char szDigits[9];
-    wsprintfA(szDigits, "%08lx", dwNumber);
+    snprintf(szDigits, sizeof(szDigits), "%08lx", static_cast<unsigned long>(dwNumber));
     size_t nDigits = TempNameDigits(nRoom);
     std::string digits(szDigits + 8 - nDigits);
     if (nDigits == 8 && nRoom >= strlen(kTempPrefix) + 8 + strlen(kTempExtension))
@@ -87,11 +87,11 @@ DWORD CreateTempBeside(const char* pszTarget, std::string& temp)
     char szFolder[MAX_PATH];
     if (!CopyPathBuffer(szFolder, pszTarget))
         return ERROR_FILENAME_EXCED_RANGE;
-    PathRemoveFileSpecA(szFolder);
+    RemoveFileSpec(szFolder);
     if (szFolder[0] == '\0')
         lstrcpyA(szFolder, ".");
     // A root keeps its backslash; a folder's last byte may be the second half of a double-byte character.
-    if (PathAddBackslashA(szFolder) == nullptr || strlen(szFolder) >= MAX_PATH - 1)
+    if (!AddBackslash(szFolder) || strlen(szFolder) >= MAX_PATH - 1)
         return ERROR_FILENAME_EXCED_RANGE;
     std::string folder = szFolder;
     size_t nRoom = MAX_PATH - 1 - folder.size();
@@ -173,7 +173,7 @@ DWORD PutInPlace(const char* pszTemp, const char* pszTarget)
         return 0;
     DWORD dwError = GetLastError();
     // Without a backup name the system may have removed the old file before it failed to rename the new one.
-    if (!PathFileExistsA(pszTarget) && MoveFileA(pszTemp, pszTarget))
+    if (!PathExists(pszTarget) && MoveFileA(pszTemp, pszTarget))
         return 0;
     return dwError;
 }
@@ -250,7 +250,7 @@ void CFileEntry::Classify(DWORD dwSourceAttributes)
     // The target found there is the source itself, under the name it is to take.
     else if (IsCaseOnlyRename(m_strSource.c_str(), m_strTarget.c_str()))
         m_nAction = actionRename;
-    else if (m_nReplaceMark != replaceNever && PathFileExistsA(m_strTarget.c_str()))
+    else if (m_nReplaceMark != replaceNever && PathExists(m_strTarget.c_str()))
         m_nAction = actionReplace;
     else if (IsSameFolder(m_strSource.c_str(), m_strTarget.c_str()))
         m_nAction = actionRename;
@@ -303,7 +303,7 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
         return ExecuteWithoutSource();
     // Without its "!" mark the restart leaves an existing target alone and fails the rename, unless an operation
     // pending before it takes the target away; the run does the same.
-    if (m_nReplaceMark == replaceNever && !m_strTarget.empty() && PathFileExistsA(pszTarget) &&
+    if (m_nReplaceMark == replaceNever && !m_strTarget.empty() && PathExists(pszTarget) &&
         !IsCaseOnlyRename(pszSource, pszTarget))
         return ExecuteOntoKeptTarget();
     m_nStatus = m_nAction == actionDelete ? ExecuteDelete(bFile, dwAttributes, dwDeleteError)

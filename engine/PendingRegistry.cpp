@@ -202,11 +202,10 @@ BOOL ReadPendingValue(HKEY hKey, CRawValue& value)
 }
 
 // The path from the drive letter on: drops the system's prefix such as \??\ or !\??\.
-// CharNextA stops at the terminator after a lone lead byte, where the CRT's _mbschr steps over it.
 const char* SkipPathPrefix(const char* pszPath)
 {
     const char* pPrevious = pszPath;
-    for (const char* p = pszPath; *p != '\0'; p = CharNextA(p))
+    for (const char* p = pszPath; *p != '\0'; p = NextCharMultiByte(p))
     {
         if (*p == ':')
             return pPrevious;

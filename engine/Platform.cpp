@@ -3,11 +3,11 @@
 #include "engine/Wow64.h"
 #include "framework/App.h"
 #include "framework/Handle.h"
+#include "framework/Path.h"
 #include "framework/Strings.h"
 #include "resource.h"
 
 #include <shlobj.h>
-#include <shlwapi.h>
 
 #include <cstdarg>
 #include <cstring>
@@ -84,14 +84,14 @@ BOOL IsSameFolder(const char* pszA, const char* pszB)
     char szA[MAX_PATH], szB[MAX_PATH];
     if (!CopyPathBuffer(szA, pszA) || !CopyPathBuffer(szB, pszB))
         return FALSE;
-    PathRemoveFileSpecA(szA);
-    PathRemoveFileSpecA(szB);
+    RemoveFileSpec(szA);
+    RemoveFileSpec(szB);
     return IsSamePath(szA, szB);
 }
 
 BOOL HasSameExtension(const char* pszA, const char* pszB)
 {
-    return IsSamePath(PathFindExtensionA(pszA ? pszA : ""), PathFindExtensionA(pszB ? pszB : ""));
+    return IsSamePath(FindExtension(pszA ? pszA : ""), FindExtension(pszB ? pszB : ""));
 }
 
 BOOL GetSpecialFolderPath(HWND hOwner, char* pszPath, int nFolder)
@@ -106,39 +106,13 @@ BOOL GetSpecialFolderPath(HWND hOwner, char* pszPath, int nFolder)
     return SHGetPathFromIDListA(item, pszPath);
 }
 
-namespace
-{
-// Appends one component to a MAX_PATH buffer, refusing what would not fit before the shell gets to cut it.
-BOOL AppendComponent(char* pszPath, const char* pszMore)
-{
-    if (strlen(pszPath) + 1 + strlen(pszMore) >= MAX_PATH)
-        return FALSE;
-    return PathAppendA(pszPath, pszMore);
-}
-} // namespace
-
 std::string GetSystemFilePath(const char* pszName)
 {
+    // The system folder that the shell names for CSIDL_SYSTEM, asked of the kernel: the shell library, which every
+    // start needs this for (sfc.dll), would load the window libraries into a window-less run.
     char szPath[MAX_PATH] = "";
-    if (!GetSpecialFolderPath(nullptr, szPath, CSIDL_SYSTEM))
-    {
-        szPath[0] = '\0';
-        if (IsWindowsNT())
-        {
-            UINT n = GetWindowsDirectoryA(szPath, MAX_PATH);
-            if (n > 0 && n < MAX_PATH)
-                AppendComponent(szPath, "System32");
-            else
-                szPath[0] = '\0';
-        }
-        else
-        {
-            UINT n = GetSystemDirectoryA(szPath, MAX_PATH);
-            if (n == 0 || n >= MAX_PATH)
-                szPath[0] = '\0';
-        }
-    }
-    if (!AppendComponent(szPath, pszName))
+    UINT n = GetSystemDirectoryA(szPath, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH || !AppendPathComponent(szPath, pszName))
         return std::string();
     return szPath;
 }
@@ -148,35 +122,35 @@ std::string MakeTargetPath(const char* pszSource, const char* pszChosen)
     char szTarget[MAX_PATH];
     if (!CopyPathBuffer(szTarget, pszChosen))
         return std::string();
-    if (*PathFindExtensionA(szTarget) != '\0')
+    if (*FindExtension(szTarget) != '\0')
         return szTarget;
-    if (!AppendComponent(szTarget, PathFindFileNameA(pszSource ? pszSource : "")))
+    if (!AppendPathComponent(szTarget, FindFileName(pszSource ? pszSource : "")))
         return std::string();
     return szTarget;
 }
 
 std::string ResolveRelativePath(const char* pszSource, const char* pszTarget)
 {
-    if (pszTarget == nullptr || *pszTarget == '\0' || !PathIsRelativeA(pszTarget))
+    if (pszTarget == nullptr || *pszTarget == '\0' || !IsRelativePath(pszTarget))
         return pszTarget ? pszTarget : "";
     char szFolder[MAX_PATH];
     if (!CopyPathBuffer(szFolder, pszSource))
         return std::string();
-    PathRemoveFileSpecA(szFolder);
-    if (!AppendComponent(szFolder, pszTarget))
+    RemoveFileSpec(szFolder);
+    if (!CombinePath(szFolder, pszTarget))
         return std::string();
     return szFolder;
 }
 
 std::string MakeCopyName(const char* pszPath)
 {
-    std::string name = FormatString(LoadStdString(IDS_COPY_NAME).c_str(), PathFindFileNameA(pszPath ? pszPath : ""));
+    std::string name = FormatString(LoadStdString(IDS_COPY_NAME).c_str(), FindFileName(pszPath ? pszPath : ""));
     char szFolder[MAX_PATH];
     if (!CopyPathBuffer(szFolder, pszPath))
         return std::string();
-    PathRemoveFileSpecA(szFolder);
+    RemoveFileSpec(szFolder);
     // A bare name would be taken relative to the current folder, where a replace could then be confirmed.
-    if (!AppendComponent(szFolder, name.c_str()) || PathIsRelativeA(szFolder))
+    if (!AppendPathComponent(szFolder, name.c_str()) || IsRelativePath(szFolder))
         return std::string();
     return szFolder;
 }
@@ -217,7 +191,7 @@ std::string GetCanonicalPath(const char* pszPath)
     for (size_t nBefore = 0; nBefore != strlen(szFull);)
     {
         nBefore = strlen(szFull);
-        PathRemoveBackslashA(szFull);
+        RemoveBackslash(szFull);
     }
     return szFull;
 }
@@ -349,7 +323,7 @@ BOOL GetVolumeOf(const char* pszPath, DWORD& dwVolume)
         VolumeRead result = pKnown != nullptr ? ReadVolumeReusing(*pKnown, szPath, dwVolume) : ReadVolume(szPath, dwVolume);
         if (result != volumeAbove)
             return result == volumeRead;
-        if (!PathRemoveFileSpecA(szPath) || szPath[0] == '\0')
+        if (!RemoveFileSpec(szPath) || szPath[0] == '\0')
             return FALSE;
     }
 }
@@ -372,7 +346,7 @@ BOOL IsInsideFolder(const char* pszPath, const char* pszFolder)
     char szAbove[MAX_PATH];
     if (!CopyPathBuffer(szAbove, GetCanonicalPath(pszPath).c_str()))
         return FALSE;
-    while (PathRemoveFileSpecA(szAbove) && szAbove[0] != '\0')
+    while (RemoveFileSpec(szAbove) && szAbove[0] != '\0')
     {
         if (IsSameFileObject(szAbove, pszFolder))
             return TRUE;
@@ -410,7 +384,7 @@ BOOL IsSameVolume(const char* pszSource, const char* pszTarget)
     std::string source = GetCanonicalPath(pszSource), target = GetCanonicalPath(pszTarget);
     // Windows 9x/Me opens no folders; there a drive letter is a volume.
     if (!IsWindowsNT())
-        return PathIsSameRootA(source.c_str(), target.c_str());
+        return IsSameRoot(source.c_str(), target.c_str());
     // Two names in one folder lie on its volume, whatever the system can tell of that.
     if (IsSameFolder(source.c_str(), target.c_str()))
         return TRUE;
@@ -421,7 +395,7 @@ BOOL IsSameVolume(const char* pszSource, const char* pszTarget)
 
 BOOL IsDeviceName(const char* pszPath)
 {
-    const char* pszName = PathFindFileNameA(pszPath ? pszPath : "");
+    const char* pszName = FindFileName(pszPath ? pszPath : "");
     // The system ignores what follows the first dot or colon, and blanks before it.
     size_t nLength = 0;
     while (pszName[nLength] != '\0' && strchr(".:\\/", pszName[nLength]) == nullptr)
@@ -488,7 +462,7 @@ BOOL IsCaseOnlyRename(const char* pszSource, const char* pszTarget)
 {
     std::string source = GetCanonicalPath(pszSource), target = GetCanonicalPath(pszTarget);
     return !source.empty() && IsSamePath(source.c_str(), target.c_str()) &&
-           strcmp(PathFindFileNameA(source.c_str()), PathFindFileNameA(target.c_str())) != 0;
+           strcmp(FindFileName(source.c_str()), FindFileName(target.c_str())) != 0;
 }
 
 namespace
@@ -532,7 +506,7 @@ BOOL IsFileLink(const char* pszPath)
     // system reaches tells, when it is not the folder's with the name in it.
     std::string reached = GetFinalPath(path.c_str());
     char szFolder[MAX_PATH];
-    if (reached.empty() || !CopyPathBuffer(szFolder, path.c_str()) || !PathRemoveFileSpecA(szFolder))
+    if (reached.empty() || !CopyPathBuffer(szFolder, path.c_str()) || !RemoveFileSpec(szFolder))
         return FALSE;
     std::string folder = GetFinalPath(szFolder);
     if (folder.empty())

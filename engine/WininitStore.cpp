@@ -2,9 +2,9 @@
 
 #include "engine/Platform.h"
 #include "framework/Handle.h"
+#include "framework/Path.h"
 #include "framework/StdioFile.h"
-
-#include <shlwapi.h>
+#include "framework/Strings.h"
 
 #include <cstring>
 #include <utility>
@@ -37,10 +37,10 @@ std::string Trim(const std::string& s)
     while (IsBlank(static_cast<unsigned char>(*p)))
         ++p;
     const char* pEnd = p;
-    for (const char* q = p; *q != '\0'; q = CharNextA(q))
+    for (const char* q = p; *q != '\0'; q = NextCharMultiByte(q))
     {
         if (!IsBlank(static_cast<unsigned char>(*q)))
-            pEnd = CharNextA(q);
+            pEnd = NextCharMultiByte(q);
     }
     return std::string(p, pEnd);
 }
@@ -59,7 +59,7 @@ DWORD FindRenameHeader(const char* pView, DWORD nEnd)
     DWORD n = 0;
     while (n < nEnd)
     {
-        if (nEnd - n >= kRenameHeaderLength && StrCmpNIA(pView + n, kRenameHeader, kRenameHeaderLength) == 0)
+        if (nEnd - n >= kRenameHeaderLength && _strnicmp(pView + n, kRenameHeader, kRenameHeaderLength) == 0)
             return n;
         n = NextLineStart(pView, n, nEnd);
     }
@@ -94,7 +94,7 @@ std::string MakeRenameLine(const char* pszSource, const char* pszTarget)
 {
     std::string left;
     if (pszTarget == nullptr || *pszTarget == '\0')
-        left = PathIsDirectoryA(pszSource) ? "DIRNUL" : "NUL";
+        left = IsExistingFolder(pszSource) ? "DIRNUL" : "NUL";
     else
         left = GetShortPath(pszTarget);
     return left + "=" + GetShortPath(pszSource) + "\r\n";
@@ -299,7 +299,7 @@ void BackupWininit()
     if (!CopyPathBuffer(szPath, GetWindowsFilePath("\\wininit.ini").c_str()) || szPath[0] == '\0')
         return;
     memcpy(szBackup, szPath, MAX_PATH);
-    PathRenameExtensionA(szBackup, ".bak");
+    RenameExtension(szBackup, ".bak");
     if (GetFileAttributesA(szPath) == INVALID_FILE_ATTRIBUTES)
         return;
     DeleteFileA(szBackup);

@@ -116,6 +116,7 @@
 #define IDS_SAME_DRIVE_REQUIRED         52
 #define IDS_PROCESSES_64BIT_HIDDEN      53
 #define IDS_DIALOG_FAILED               54
+#define IDS_LIBRARY_MISSING             55
 #define IDS_USE_COLUMNS                 56
 // The kinds of use, in the order of UseKind.
 #define IDS_USE_LOADED                  57

@@ -220,6 +220,25 @@ TEST_F(Cli, FolderIsDeletedWithEverythingInItOrMovedAsAWhole)
     EXPECT_FALSE(HasPendingValue());
 }
 
+TEST_F(Cli, FolderDeleteTakesEveryListedNameAsItIs)
+{
+    // A listed name is one component, dots and all: "..x" in F\S is F\S\..x, never F\Sx or the Fx beside F,
+    // as a path canonicalization that takes "\.." apart would make it.
+    std::string folder = m_temp / "F";
+    ts::MakeFolder(folder);
+    ts::MakeFolder(folder + "\\S");
+    for (const char* pszName : {"S\\..x", "..x", "S\\.z", "S\\z..z"})
+    {
+        ts::WriteFile(folder + "\\" + pszName, "gone");
+        ASSERT_TRUE(ts::Exists(folder + "\\" + pszName)) << pszName;
+    }
+    ts::WriteFile(m_temp / "Fx", "keep");
+
+    EXPECT_EQ(Trivalen(Quote(folder)), 5u);
+    EXPECT_EQ(Snapshot(m_temp.Path()), std::vector<std::string>{m_temp / "Fx=keep"});
+    EXPECT_FALSE(HasPendingValue());
+}
+
 TEST_F(Cli, SwitchesOfAnySpellingAreNotTakenForPaths)
 {
     // Runs that end in 3, 4 or 5 never restart, so the reboot spellings are safe here; that they restart
