@@ -235,7 +235,7 @@ TEST_F(Cli, FolderDeleteTakesEveryListedNameAsItIs)
     ts::WriteFile(m_temp / "Fx", "keep");
 
     EXPECT_EQ(Trivalen(Quote(folder)), 5u);
-    EXPECT_EQ(Snapshot(m_temp.Path()), std::vector<std::string>{m_temp / "Fx=keep"});
+    EXPECT_EQ(ts::Snapshot(m_temp.Path()), std::vector<std::string>{m_temp / "Fx=keep"});
     EXPECT_FALSE(HasPendingValue());
 }
 
