@@ -5,12 +5,27 @@
 #include "engine/FileEntry.h"
 #include "engine/Platform.h"
 #include "engine/Restart.h"
+#include "framework/Strings.h"
 #include "resource.h"
 #include "ui/MainDlg.h"
 
 #include <commctrl.h>
 
 CMainApp theApp;
+
+namespace
+{
+int RunOneEntry(const std::string& source, const std::string& target, BOOL bAllowDowngrade)
+{
+    // A bare or relative target lies beside the source, as it does in the window.
+    std::string resolved = ResolveRelativePath(GetCanonicalPath(source.c_str()).c_str(), target.c_str());
+    // Left empty, a target too long to resolve would turn the run into a delete.
+    if (resolved.empty() && !target.empty())
+        return statusFailed;
+    CFileEntry entry(source.c_str(), resolved.c_str());
+    return entry.Execute(bAllowDowngrade);
+}
+} // namespace
 
 CMainApp::CMainApp() : m_nExitCode(-1)
 {
@@ -40,8 +55,7 @@ BOOL CMainApp::InitInstance()
     }
     else
     {
-        CFileEntry entry(cmdInfo.m_strSource.c_str(), cmdInfo.m_strTarget.c_str());
-        m_nExitCode = entry.Execute(cmdInfo.m_bDowngrade);
+        m_nExitCode = RunOneEntry(cmdInfo.m_strSource, cmdInfo.m_strTarget, cmdInfo.m_bDowngrade);
     }
     if (m_nExitCode == statusDelayed && cmdInfo.m_bReboot)
         RestartSystem();
@@ -50,6 +64,14 @@ BOOL CMainApp::InitInstance()
 
 void CMainApp::RunInteractive()
 {
+    m_bInteractive = TRUE;
+    std::string missing;
+    if (!AfxLoadWindowLibraries(missing))
+    {
+        ReportMissingLibrary(missing.c_str());
+        m_nExitCode = 1;
+        return;
+    }
     // The folder browser needs OLE.
     AfxOleInit();
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
@@ -69,6 +91,22 @@ int CMainApp::ExitInstance()
 void CMainApp::ReportDialogFailure(DWORD dwError)
 {
     ShowMessage(IDS_DIALOG_FAILED, MB_ICONERROR, GetSystemErrorText(dwError).c_str());
+}
+
+void CMainApp::ReportMissingLibrary(const char* pszLibrary)
+{
+    // A window-less run shows no message of its own, and without the window library no run can show one: the
+    // text goes to the standard error handle that the caller gave, if any.
+    if (m_bInteractive && LoadLibraryA("user32.dll") != nullptr)
+    {
+        ShowMessage(IDS_LIBRARY_MISSING, MB_ICONERROR, pszLibrary);
+        return;
+    }
+    std::string line = FormatString(LoadStdString(IDS_LIBRARY_MISSING).c_str(), pszLibrary) + "\r\n";
+    HANDLE hError = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD dwWritten = 0;
+    if (hError != nullptr && hError != INVALID_HANDLE_VALUE)
+        WriteFile(hError, line.data(), static_cast<DWORD>(line.size()), &dwWritten, nullptr);
 }
 
 void CMainApp::ReportException(BOOL bOutOfMemory)

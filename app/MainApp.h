@@ -13,9 +13,11 @@ public:
     int ExitInstance() override;
     void ReportException(BOOL bOutOfMemory) override;
     void ReportDialogFailure(DWORD dwError) override;
+    void ReportMissingLibrary(const char* pszLibrary) override;
 
     int m_nExitCode;
 
 private:
+    BOOL m_bInteractive = FALSE;
     void RunInteractive();
 };

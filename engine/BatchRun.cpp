@@ -4,8 +4,7 @@
 #include "engine/Platform.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
-
-#include <shlwapi.h>
+#include "framework/Path.h"
 
 #include <cstring>
 
@@ -65,7 +64,7 @@ BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
             continue;
         char szItem[MAX_PATH];
         strcpy(szItem, pszFolder);
-        if (strlen(szItem) + 1 + strlen(data.cFileName) >= MAX_PATH || !PathAppendA(szItem, data.cFileName))
+        if (!AppendPathComponent(szItem, data.cFileName))
             return FALSE;
         // A junction or a symbolic link is removed as itself: going through it would empty another folder.
         bool bExpand = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&

@@ -32,22 +32,16 @@ const size_t kUnit = sizeof(wchar_t);
 // program must load on Windows 9x/Me whatever its ADVAPI32 exports.
 typedef LONG(WINAPI* PFN_REG_QUERY_VALUE_EX_W)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
 
-FARPROC GetAdvapiProc(const char* pszName)
-{
-    HMODULE hAdvapi = GetModuleHandleA("advapi32.dll");
-    return hAdvapi != nullptr ? GetProcAddress(hAdvapi, pszName) : nullptr;
-}
-
 LONG QueryValueW(HKEY hKey, const wchar_t* pszName, DWORD* pType, BYTE* pData, DWORD* pcbData)
 {
-    static const auto pfn =
-        reinterpret_cast<PFN_REG_QUERY_VALUE_EX_W>(reinterpret_cast<void*>(GetAdvapiProc("RegQueryValueExW")));
+    static const auto pfn = GetSystemProc<PFN_REG_QUERY_VALUE_EX_W>("advapi32.dll", "RegQueryValueExW");
     return pfn != nullptr ? pfn(hKey, pszName, nullptr, pType, pData, pcbData) : ERROR_CALL_NOT_IMPLEMENTED;
 }
 
 LONG SetValueW(HKEY hKey, const wchar_t* pszName, DWORD dwType, const BYTE* pData, DWORD cbData)
 {
-    return SystemCalls().pfnRegSetValueExW(hKey, pszName, 0, dwType, pData, cbData);
+    auto pfn = SystemCalls().pfnRegSetValueExW;
+    return pfn != nullptr ? pfn(hKey, pszName, 0, dwType, pData, cbData) : ERROR_CALL_NOT_IMPLEMENTED;
 }
 
 BOOL FailWith(DWORD dwError)

@@ -2,8 +2,8 @@
 
 #include "engine/Platform.h"
 #include "framework/Handle.h"
-
-#include <shlwapi.h>
+#include "framework/Path.h"
+#include "framework/Strings.h"
 
 #include <new>
 
@@ -40,10 +40,10 @@ std::string Trim(const std::string& s)
     while (IsBlank(static_cast<unsigned char>(*p)))
         ++p;
     const char* pEnd = p;
-    for (const char* q = p; *q != '\0'; q = CharNextA(q))
+    for (const char* q = p; *q != '\0'; q = NextCharMultiByte(q))
     {
         if (!IsBlank(static_cast<unsigned char>(*q)))
-            pEnd = CharNextA(q);
+            pEnd = NextCharMultiByte(q);
     }
     return std::string(p, pEnd);
 }
@@ -226,7 +226,7 @@ std::string MakeRenameLine(const char* pszSource, const char* pszTarget)
 {
     std::string left;
     if (pszTarget == nullptr || *pszTarget == '\0')
-        left = PathIsDirectoryA(pszSource) ? "DIRNUL" : "NUL";
+        left = IsExistingFolder(pszSource) ? "DIRNUL" : "NUL";
     else
         left = GetShortPath(pszTarget);
     return left + "=" + GetShortPath(pszSource);
@@ -535,7 +535,7 @@ BOOL BackupWininit()
         return FALSE;
     }
     memcpy(szBackup, szPath, MAX_PATH);
-    PathRenameExtensionA(szBackup, ".bak");
+    RenameExtension(szBackup, ".bak");
     if (own.empty() || RemoveOwnLines(szPath, szBackup, own))
         return TRUE;
     // Still this process's, for a later clearing.

@@ -20,15 +20,7 @@ std::string TextFromBlock(const void* pBlock, DWORD cbBlock, UINT nId)
         p += 1 + *p;
     if (p >= pEnd || *p == 0 || *p > pEnd - p - 1)
         return std::string();
-    int nLength = *p;
-    const WCHAR* pText = p + 1;
-    // Unlike the wide string functions, this conversion works on Windows 9x/Me as well.
-    int nBytes = WideCharToMultiByte(CP_ACP, 0, pText, nLength, nullptr, 0, nullptr, nullptr);
-    if (nBytes <= 0)
-        return std::string();
-    std::string text(nBytes, '\0');
-    WideCharToMultiByte(CP_ACP, 0, pText, nLength, &text[0], nBytes, nullptr, nullptr);
-    return text;
+    return WideToAnsi(p + 1, *p);
 }
 
 UINT BlockOf(UINT nId)
@@ -36,6 +28,27 @@ UINT BlockOf(UINT nId)
     return nId / 16 + 1;
 }
 } // namespace
+
+std::string WideToAnsi(const WCHAR* pText, size_t nLength)
+{
+    // Unlike the wide string functions, this conversion works on Windows 9x/Me as well.
+    int nBytes = WideCharToMultiByte(CP_ACP, 0, pText, static_cast<int>(nLength), nullptr, 0, nullptr, nullptr);
+    if (nBytes <= 0)
+        return std::string();
+    std::string text(nBytes, '\0');
+    WideCharToMultiByte(CP_ACP, 0, pText, static_cast<int>(nLength), &text[0], nBytes, nullptr, nullptr);
+    return text;
+}
+
+std::wstring AnsiToWide(const std::string& text)
+{
+    int nWide = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (nWide <= 0)
+        return std::wstring();
+    std::wstring wide(nWide, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], nWide);
+    return wide;
+}
 
 std::string LoadStdString(UINT nId)
 {
@@ -86,9 +99,11 @@ struct CCodePageBytes
         for (int c = 0; c < 256; ++c)
         {
             bLead[c] = IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE;
-            char sz[2] = {static_cast<char>(c), '\0'};
-            CharUpperBuffA(sz, 1);
-            chFolded[c] = sz[0];
+            // The kernel's mapping, not the window library's CharUpperBuffA, which a window-less run must not load;
+            // the system locale's code page is the ANSI one.
+            char chByte = static_cast<char>(c), chUpper = chByte;
+            chFolded[c] = LCMapStringA(LOCALE_SYSTEM_DEFAULT, LCMAP_UPPERCASE, &chByte, 1, &chUpper, 1) == 1 ? chUpper
+                                                                                                             : chByte;
         }
     }
     bool bLead[256];
@@ -106,7 +121,7 @@ bool IsLeadByte(char c)
     return CodePageBytes().bLead[static_cast<unsigned char>(c)];
 }
 
-// The length of the character at p: 2 for a lead byte with its trail byte, else 1 (as CharNextA steps).
+// The length of the character at p: 2 for a lead byte with its trail byte, else 1.
 size_t CharLength(const char* p)
 {
     return IsLeadByte(*p) && p[1] != '\0' ? 2 : 1;
@@ -117,6 +132,11 @@ char FoldCase(char c)
     return CodePageBytes().chFolded[static_cast<unsigned char>(c)];
 }
 } // namespace
+
+const char* NextCharMultiByte(const char* p)
+{
+    return *p == '\0' ? p : p + CharLength(p);
+}
 
 void TruncateMultiByte(std::string& s, size_t nMaxBytes)
 {

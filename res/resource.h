@@ -44,6 +44,7 @@
 #define IDC_END_PROCESS                 1009
 #define IDC_PROCESS_LIST                1010
 #define IDC_REFRESH                     1011
+#define IDC_FREE_FILE                   1012
 
 // About dialog controls
 #define IDC_TITLE                       1041
@@ -115,6 +116,20 @@
 #define IDS_SAME_DRIVE_REQUIRED         52
 #define IDS_PROCESSES_64BIT_HIDDEN      53
 #define IDS_DIALOG_FAILED               54
+#define IDS_LIBRARY_MISSING             55
+#define IDS_USE_COLUMNS                 56
+// The kinds of use, in the order of UseKind.
+#define IDS_USE_LOADED                  57
+#define IDS_USE_OPEN                    58
+#define IDS_USE_CURRENT_FOLDER          59
+#define IDS_NO_PROCESS_LISTING          60
+#define IDS_PROCESSES_DENIED            61
+#define IDS_HANDLES_SKIPPED             62
+#define IDS_FREE_QUESTION               63
+#define IDS_FREE_FAILED                 64
+#define IDS_HELD_BY                     65
+#define IDS_CLOSE_TO_AVOID_RESTART      66
+#define IDS_HOLDER_SEPARATOR            67
 #define IDS_PENDING_LIST_BUSY           70
 #define IDS_PENDING_LIST_NO_LOCK        71
 #define IDS_PENDING_LIST_UNREADABLE     72

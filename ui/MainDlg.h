@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 // The program's main window: the list of work, the three options, Apply and the list commands.
 class CMainDlg : public CDialog
@@ -73,6 +74,10 @@ private:
     void OnClearList();
     void OnAddFolderMove();
     void WriteLog();
+    // Finds the processes that keep the rows Apply could not finish at once; those of the delayed rows.
+    std::string FindHolders();
+    // The processes that the last Apply found keeping the entry's row, while the row still shows that outcome.
+    std::string GetHolders(const CFileEntry* pEntry) const;
     BrowseResult BrowseForTargetFolder(std::string& folder);
     BOOL AddTargetedEntry(const std::string& source, const std::string& folder);
 
@@ -91,6 +96,7 @@ private:
     int m_bApplied;
     int m_bPendingLoaded;
     CButton m_chkAutoClose;
+    std::unordered_map<const CFileEntry*, std::string> m_holders;
     // How the window waits while another process holds the system's pending list.
     CWindowLockWait m_lockWait;
 };

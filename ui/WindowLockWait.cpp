@@ -1,5 +1,7 @@
 #include "ui/WindowLockWait.h"
 
+#include "framework/WaitCursor.h"
+
 DWORD CWindowLockWait::Wait(HANDLE hMutex, DWORD dwTimeoutMs)
 {
     // Most waits end at once; the window changes only for one that does not.
@@ -10,20 +12,22 @@ DWORD CWindowLockWait::Wait(HANDLE hMutex, DWORD dwTimeoutMs)
     m_bCancelled = FALSE;
     HWND hFocus = GetFocus();
     DisableControls();
-    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    DWORD dwStart = GetTickCount();
-    for (;;)
     {
-        DWORD dwElapsed = GetTickCount() - dwStart;
-        dwResult = dwElapsed >= dwTimeoutMs
-                       ? WAIT_TIMEOUT
-                       : MsgWaitForMultipleObjects(1, &hMutex, FALSE, dwTimeoutMs - dwElapsed, QS_ALLINPUT);
-        if (dwResult != WAIT_OBJECT_0 + 1)
-            break;
-        if (!PumpMessages() || m_bCancelled)
+        CWaitCursor waitCursor;
+        DWORD dwStart = GetTickCount();
+        for (;;)
         {
-            dwResult = WAIT_FAILED;
-            break;
+            DWORD dwElapsed = GetTickCount() - dwStart;
+            dwResult = dwElapsed >= dwTimeoutMs
+                           ? WAIT_TIMEOUT
+                           : MsgWaitForMultipleObjects(1, &hMutex, FALSE, dwTimeoutMs - dwElapsed, QS_ALLINPUT);
+            if (dwResult != WAIT_OBJECT_0 + 1)
+                break;
+            if (!PumpMessages() || m_bCancelled)
+            {
+                dwResult = WAIT_FAILED;
+                break;
+            }
         }
     }
     DWORD dwError = GetLastError();
@@ -31,7 +35,6 @@ DWORD CWindowLockWait::Wait(HANDLE hMutex, DWORD dwTimeoutMs)
     if (hFocus != nullptr && IsWindow(hFocus))
         SetFocus(hFocus);
     m_bWaiting = FALSE;
-    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     SetLastError(dwResult == WAIT_FAILED && (m_bCancelled || m_dialog.IsEnded()) ? ERROR_CANCELLED : dwError);
     return dwResult;
 }

@@ -15,6 +15,8 @@ using guitest::kRemoveQuestion;
 namespace
 {
 const char kRestartQuestion[] = "系统需要重新启动来完成操作。你想现在重新启动吗？";
+const char kCloseToAvoidRestart[] = "关闭以下程序后再次“应用”，就不必重新启动：";
+const char kHeldBy[] = "正在使用它的进程：";
 const char kProtectedQuestion[] = "一些将被处理的文件被系统保护。请求行为不能完成。你确定继续吗？";
 
 // Statuses as the list and the log show them.
@@ -86,7 +88,15 @@ struct LogBlock
 {
     std::string path;
     std::string status;
+    // The processes that keep the row, where Apply names them.
+    std::string holders;
 };
+
+// "holder.exe (<id>)", as Apply names the holder of a file.
+std::string HolderOf(const ts::HeldFile& held)
+{
+    return "holder.exe (" + std::to_string(held.ProcessId()) + ")";
+}
 
 struct ApplyTest : guitest::MainDlgTest
 {
@@ -117,7 +127,8 @@ struct ApplyTest : guitest::MainDlgTest
         ExpectRecentDateLine(date);
         std::string expected = date + "\r\n\r\n";
         for (const LogBlock& block : blocks)
-            expected += block.path + "\r\n" + Text("状态：") + " " + block.status + "\r\n\r\n";
+            expected += block.path + "\r\n" + Text("状态：") + " " + block.status + "\r\n" +
+                        (block.holders.empty() ? "" : Text(kHeldBy) + block.holders + "\r\n") + "\r\n";
         EXPECT_EQ(log, expected);
     }
 
@@ -149,6 +160,8 @@ TEST_F(ApplyTest, RunsEveryRowReportsAndRegistersOnlyTheDelayedOneAgain)
                                    {Path("older.dll"), Path("newer.dll")},
                                    {Path("update.txt"), Path("held.txt")}};
     StartWithPending(pairs);
+    // The question names the program that keeps the delayed row.
+    const std::string restartQuestion = Text(kRestartQuestion) + "\n\n" + Text(kCloseToAvoidRestart) + HolderOf(held);
     // A source that goes after start-up fails at Apply.
     ASSERT_TRUE(DeleteFileA(Path("gone.txt").c_str()));
 
@@ -162,7 +175,7 @@ TEST_F(ApplyTest, RunsEveryRowReportsAndRegistersOnlyTheDelayedOneAgain)
         if (nBox == 0)
             AcknowledgeMessage(Text("2 文件已成功被处理且 2 失败。"), IDI_ERROR);
         else
-            AnswerQuestion(Text(kRestartQuestion), IDNO);
+            AnswerQuestion(restartQuestion, IDNO);
     }
     ExpectNoMessageBox();
 
@@ -174,7 +187,7 @@ TEST_F(ApplyTest, RunsEveryRowReportsAndRegistersOnlyTheDelayedOneAgain)
                              {"update.txt", Path("held.txt"), 0, overlayWaiting, false}};
     EXPECT_EQ(gui::ReadRows(m_hList), rows);
     EXPECT_EQ(ts::ReadFile(Path("target.txt")), "new");
-    EXPECT_EQ(ts::ReadFile(Path("new.txt")), "new");
+    EXPECT_FALSE(ts::Exists(Path("new.txt"))) << "a pending replace moves its source over the target, as the restart";
     EXPECT_FALSE(ts::Exists(Path("obsolete.txt")));
     EXPECT_EQ(ts::ReadFile(Path("kept.txt")), "kept");
     EXPECT_EQ(ts::ReadFile(Path("newer.dll")), newer);
@@ -193,13 +206,13 @@ TEST_F(ApplyTest, RunsEveryRowReportsAndRegistersOnlyTheDelayedOneAgain)
                                  {Path("obsolete.txt"), Text(kDeleted)},
                                  {Path("kept.txt"), NotFound()},
                                  {Path("newer.dll"), Text(kNoDowngrade)},
-                                 {Path("held.txt"), Text(kDelayed)}};
+                                 {Path("held.txt"), Text(kDelayed), HolderOf(held)}};
     ExpectLog(log);
 
     // Done rows stay done; the others run again, and the held one is registered afresh, not twice.
     gui::Click(Control(IDOK));
     AcknowledgeMessage(Text("0 文件已成功被处理且 2 失败。"), IDI_ERROR);
-    AnswerQuestion(Text(kRestartQuestion), IDNO);
+    AnswerQuestion(restartQuestion, IDNO);
     ExpectNoMessageBox();
     EXPECT_EQ(gui::ReadRows(m_hList), rows);
     EXPECT_EQ(ts::ReadPendingPairs(), delayed);
@@ -212,7 +225,7 @@ TEST_F(ApplyTest, OperationsOntoThemselvesFailAndAreNotRegisteredAgain)
     ts::WriteFile(Path("f.txt"), "f");
     ts::HeldFile hold(Path("held.txt"));
     ASSERT_TRUE(hold.IsHeld());
-    StartWithPending({{Path("held.txt"), Path("held.txt")}, {Path("f.txt"), Path("F.TXT")}});
+    StartWithPending({{Path("held.txt"), Path("held.txt")}, {Path("f.txt"), Path(".\\f.txt")}});
 
     gui::Click(Control(IDOK));
     AcknowledgeMessage(Text("0 文件已成功被处理且 2 失败。"), IDI_ERROR);
@@ -223,7 +236,7 @@ TEST_F(ApplyTest, OperationsOntoThemselvesFailAndAreNotRegisteredAgain)
     EXPECT_EQ(ts::ReadFile(Path("held.txt")), "held");
     EXPECT_EQ(ts::ReadFile(Path("f.txt")), "f");
     std::string refused = ts::SystemErrorText(ERROR_INVALID_PARAMETER);
-    ExpectLog({{Path("held.txt"), refused}, {Path("F.TXT"), refused}});
+    ExpectLog({{Path("held.txt"), refused}, {Path(".\\f.txt"), refused}});
 }
 
 TEST_F(ApplyTest, WithEveryLoadedRowRemovedClearsTheSystemListWithoutAWord)
@@ -358,13 +371,15 @@ TEST_F(ApplyTest, ProtectedQuestionAnsweredNoChangesNothingAndIsAskedOnce)
 
     // Done rows are not looked at, so a list of only done rows asks nothing, runs nothing and still logs. A pair
     // that another run registered since the start-up was never the window's: it stays pending.
+    EXPECT_FALSE(ts::Exists(Path("a.txt"))) << "a pending replace moves its source over the target, as the restart";
     ts::WriteFile(LogPath(), "");
-    WritePending({{Path("a.txt"), ""}});
+    ts::WriteFile(Path("c.txt"), "c.txt");
+    WritePending({{Path("c.txt"), ""}});
     gui::Click(Control(IDOK));
     ExpectNoMessageBox();
     EXPECT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, value));
-    EXPECT_EQ(value, PendingData({{Path("a.txt"), ""}}));
-    EXPECT_TRUE(ts::Exists(Path("a.txt")));
+    EXPECT_EQ(value, PendingData({{Path("c.txt"), ""}}));
+    EXPECT_TRUE(ts::Exists(Path("c.txt")));
     ExpectLog(log);
 }
 
