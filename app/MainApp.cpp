@@ -45,18 +45,22 @@ BOOL CMainApp::InitInstance()
         RunInteractive();
         return FALSE;
     }
+    // The one message a window-less run may show: an entry could not be made for lack of memory.
+    BOOL bOutOfMemory = FALSE;
     if (cmdInfo.m_bProcessList)
     {
-        m_nExitCode = RunPendingList(cmdInfo.m_bDowngrade);
+        m_nExitCode = RunPendingList(cmdInfo.m_bDowngrade, &bOutOfMemory);
     }
     else if (IsExistingFolder(cmdInfo.m_strSource.c_str()) && cmdInfo.m_strTarget.empty())
     {
-        m_nExitCode = RunFolderDelete(cmdInfo.m_strSource.c_str());
+        m_nExitCode = RunFolderDelete(cmdInfo.m_strSource.c_str(), &bOutOfMemory);
     }
     else
     {
         m_nExitCode = RunOneEntry(cmdInfo.m_strSource, cmdInfo.m_strTarget, cmdInfo.m_bDowngrade);
     }
+    if (bOutOfMemory)
+        ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);
     if (m_nExitCode == statusDelayed && cmdInfo.m_bReboot)
         RestartSystem();
     return FALSE;

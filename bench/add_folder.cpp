@@ -120,9 +120,9 @@ int main(int argc, char** argv)
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
     CEntryArray entries;
-    BOOL bExpanded = AddFolderForDelete(entries, g_folder.c_str());
+    BOOL bExpanded = AddFolderForDelete(entries, g_folder.c_str()) == 0;
     size_t nEntries = entries.size();
-    FreeEntries(entries);
+    entries.clear();
     QueryPerformanceCounter(&end);
     if (!bExpanded || static_cast<int>(nEntries) != g_nRows)
     {

@@ -30,11 +30,11 @@ int main(int argc, char** argv)
     if (argc == 3 && strcmp(argv[1], "delete") == 0)
     {
         double t0 = NowMs();
-        BOOL bExpanded = AddFolderForDelete(entries, argv[2]);
+        BOOL bExpanded = AddFolderForDelete(entries, argv[2]) == 0;
         double t1 = NowMs();
         int nResult = bExpanded ? ExecuteAll(entries, FALSE).nResult : statusFailed;
         double t2 = NowMs();
-        FreeEntries(entries);
+        entries.clear();
         printf("%.0f %.0f %d\n", t1 - t0, t2 - t1, nResult);
         return 0;
     }
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
         double t2 = NowMs();
         int nResult = ExecuteAll(entries, FALSE).nResult;
         double t3 = NowMs();
-        FreeEntries(entries);
+        entries.clear();
         printf("%.0f %.0f %.0f %d\n", t1 - t0, t2 - t1, t3 - t2, nResult);
         return 0;
     }

@@ -10,11 +10,15 @@
 
 namespace
 {
-BOOL FindFirstFileRedirectionOff(CFindFile& find, const char* pszPattern, WIN32_FIND_DATAA* pData)
+// 0, or the refusal, read before the redirection comes back on.
+DWORD FindFirstFileRedirectionOff(CFindFile& find, const char* pszPattern, WIN32_FIND_DATAA* pData)
 {
     // The handle lists the folder it opened; the later FindNextFileA calls need no redirection turned off.
     CWow64RedirectionOff redirectionOff;
-    return find.FindFirst(pszPattern, pData);
+    if (find.FindFirst(pszPattern, pData))
+        return 0;
+    DWORD dwError = GetLastError();
+    return dwError != 0 ? dwError : ERROR_PATH_NOT_FOUND;
 }
 
 bool IsDotName(const char* pszName)
@@ -46,18 +50,19 @@ bool IsFinalFailure(const CFileEntry& entry)
 }
 } // namespace
 
-BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
+DWORD ExpandFolder(CEntryArray& entries, const char* pszFolder)
 {
     char szPattern[MAX_PATH];
     if (strlen(pszFolder) + 4 >= MAX_PATH)
-        return FALSE;
+        return ERROR_FILENAME_EXCED_RANGE;
     strcpy(szPattern, pszFolder);
     strcat(szPattern, "\\*.*");
 
     WIN32_FIND_DATAA data;
     CFindFile find;
-    if (!FindFirstFileRedirectionOff(find, szPattern, &data))
-        return FALSE;
+    DWORD dwFound = FindFirstFileRedirectionOff(find, szPattern, &data);
+    if (dwFound != 0)
+        return dwFound;
     do
     {
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsDotName(data.cFileName))
@@ -65,19 +70,20 @@ BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
         char szItem[MAX_PATH];
         strcpy(szItem, pszFolder);
         if (!AppendPathComponent(szItem, data.cFileName))
-            return FALSE;
+            return ERROR_FILENAME_EXCED_RANGE;
         // A junction or a symbolic link is removed as itself: going through it would empty another folder.
         bool bExpand = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
                        !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-        if (bExpand && !ExpandFolder(entries, szItem))
-            return FALSE;
+        DWORD dwError = bExpand ? ExpandFolder(entries, szItem) : 0;
+        if (dwError != 0)
+            return dwError;
         if (!AppendNewEntry(entries, szItem, nullptr, data.dwFileAttributes))
-            return FALSE;
+            return ERROR_NOT_ENOUGH_MEMORY;
     } while (find.FindNext(&data));
-    return TRUE;
+    return 0;
 }
 
-BOOL AddFolderForDelete(CEntryArray& entries, const char* pszFolder)
+DWORD AddFolderForDelete(CEntryArray& entries, const char* pszFolder)
 {
     BOOL bLink;
     {
@@ -86,11 +92,15 @@ BOOL AddFolderForDelete(CEntryArray& entries, const char* pszFolder)
     }
     // A folder that is itself a link goes as itself, with nothing of what lies behind it.
     if (bLink)
-        return AppendNewEntry(entries, GetCanonicalPath(pszFolder).c_str(), nullptr);
-    return ExpandFolder(entries, pszFolder) && AppendNewEntry(entries, pszFolder, nullptr);
+        return AppendNewEntry(entries, GetCanonicalPath(pszFolder).c_str(), nullptr) ? 0 : ERROR_NOT_ENOUGH_MEMORY;
+    DWORD dwError = ExpandFolder(entries, pszFolder);
+    if (dwError == 0 && !AppendNewEntry(entries, pszFolder, nullptr))
+        dwError = ERROR_NOT_ENOUGH_MEMORY;
+    return dwError;
 }
 
-RunOutcome ExecuteAll(const CEntryArray& entries, BOOL bAllowDowngrade, const std::function<void(size_t)>& onRan)
+RunOutcome ExecuteAll(const std::vector<CFileEntry*>& entries, BOOL bAllowDowngrade,
+                      const std::function<void(size_t)>& onRan)
 {
     CVolumeReuse volumeReuse;
     RunOutcome outcome;
@@ -99,7 +109,7 @@ RunOutcome ExecuteAll(const CEntryArray& entries, BOOL bAllowDowngrade, const st
         CFileEntry* pEntry = entries[i];
         if (pEntry->IsDone())
             continue;
-        int nStatus = pEntry->Execute(bAllowDowngrade);
+        EntryStatus nStatus = pEntry->Execute(bAllowDowngrade);
         if (pEntry->IsDone())
         {
             ++outcome.nSucceeded;
@@ -121,15 +131,25 @@ RunOutcome ExecuteAll(const CEntryArray& entries, BOOL bAllowDowngrade, const st
     return outcome;
 }
 
-int RunFolderDelete(const char* pszFolder)
+RunOutcome ExecuteAll(const CEntryArray& entries, BOOL bAllowDowngrade, const std::function<void(size_t)>& onRan)
 {
-    CEntryArray entries;
-    int nResult = AddFolderForDelete(entries, pszFolder) ? ExecuteAll(entries, FALSE).nResult : statusFailed;
-    FreeEntries(entries);
-    return nResult;
+    std::vector<CFileEntry*> run;
+    run.reserve(entries.size());
+    for (const std::unique_ptr<CFileEntry>& pEntry : entries)
+        run.push_back(pEntry.get());
+    return ExecuteAll(run, bAllowDowngrade, onRan);
 }
 
-int RunPendingList(BOOL bAllowDowngrade)
+int RunFolderDelete(const char* pszFolder, BOOL* pbOutOfMemory)
+{
+    CEntryArray entries;
+    DWORD dwError = AddFolderForDelete(entries, pszFolder);
+    if (pbOutOfMemory != nullptr)
+        *pbOutOfMemory = dwError == ERROR_NOT_ENOUGH_MEMORY;
+    return dwError == 0 ? ExecuteAll(entries, FALSE).nResult : statusFailed;
+}
+
+int RunPendingList(BOOL bAllowDowngrade, BOOL* pbOutOfMemory)
 {
     // From reading the list to registering again what is still held, no other run may change it.
     CPendingListLock lock;
@@ -137,18 +157,16 @@ int RunPendingList(BOOL bAllowDowngrade)
         return statusFailed;
     CEntryArray entries;
     DWORD dwRead = LoadPendingOperations(entries);
+    if (pbOutOfMemory != nullptr)
+        *pbOutOfMemory = dwRead == ERROR_NOT_ENOUGH_MEMORY;
     if (!ClearPendingOperations())
-    {
-        FreeEntries(entries);
         return statusFailed;
-    }
     // A pair that could not be carried out goes back where its registration again would have gone, so that the
     // list keeps its order.
     RunOutcome outcome = ExecuteAll(entries, bAllowDowngrade, [&](size_t i) {
         if (!entries[i]->IsDone() && entries[i]->m_nStatus != statusDelayed && !IsFinalFailure(*entries[i]))
-            PutBackPendingPair(entries[i]);
+            PutBackPendingPair(entries[i].get());
     });
-    FreeEntries(entries);
     // What could not be read stays pending, and the run did not do it.
     if (dwRead != 0 && outcome.nResult != statusNoDowngrade)
         outcome.nResult = statusFailed;

@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
-// Appends delete entries for everything below the folder, children before their folder.
-BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder);
+// Appends delete entries for everything below the folder, children before their folder. 0, or why not:
+// ERROR_NOT_ENOUGH_MEMORY when an entry could not be made, which the caller reports.
+DWORD ExpandFolder(CEntryArray& entries, const char* pszFolder);
 // ExpandFolder, then the folder's own delete entry.
-BOOL AddFolderForDelete(CEntryArray& entries, const char* pszFolder);
+DWORD AddFolderForDelete(CEntryArray& entries, const char* pszFolder);
 
 // What a run of entries came to: the counts that the dialog reports and the code that the command line exits with.
 struct RunOutcome
@@ -23,9 +25,12 @@ struct RunOutcome
 };
 
 // Runs every entry that is not done yet, in order, also after a failure; onRan hears the index of each one run.
+RunOutcome ExecuteAll(const std::vector<CFileEntry*>& entries, BOOL bAllowDowngrade,
+                      const std::function<void(size_t)>& onRan = nullptr);
 RunOutcome ExecuteAll(const CEntryArray& entries, BOOL bAllowDowngrade,
                       const std::function<void(size_t)>& onRan = nullptr);
 
 // The window-less runs: a folder deleted with all it holds, and the system's pending operations run again.
-int RunFolderDelete(const char* pszFolder);
-int RunPendingList(BOOL bAllowDowngrade);
+// *pbOutOfMemory, where given, says that the run stopped because an entry could not be made; the caller reports it.
+int RunFolderDelete(const char* pszFolder, BOOL* pbOutOfMemory = nullptr);
+int RunPendingList(BOOL bAllowDowngrade, BOOL* pbOutOfMemory = nullptr);

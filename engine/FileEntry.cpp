@@ -210,12 +210,12 @@ CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget)
 {
 }
 
-CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes, int nReplaceMark)
+CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes,
+                       ReplaceMark nReplaceMark)
     : m_strSource(pszSource ? pszSource : ""),
       m_strTarget(pszTarget ? pszTarget : ""),
       m_dwLastError(0),
       m_bProtected(FALSE),
-      m_bInList(FALSE),
       m_bFolder(FALSE),
       m_nStatus(statusNone),
       m_nAction(actionDelete),
@@ -259,7 +259,7 @@ void CFileEntry::Classify(DWORD dwSourceAttributes)
         m_nAction = actionMove;
 }
 
-void CFileEntry::SetReplaceMark(int nReplaceMark)
+void CFileEntry::SetReplaceMark(ReplaceMark nReplaceMark)
 {
     m_nReplaceMark = nReplaceMark;
     // Without the mark an existing target makes no replace: the entry stays the rename or move that the pair is.
@@ -267,7 +267,7 @@ void CFileEntry::SetReplaceMark(int nReplaceMark)
         m_nAction = IsSameFolder(m_strSource.c_str(), m_strTarget.c_str()) ? actionRename : actionMove;
 }
 
-int CFileEntry::Execute(BOOL bAllowDowngrade)
+EntryStatus CFileEntry::Execute(BOOL bAllowDowngrade)
 {
     CWow64RedirectionOff redirectionOff;
     m_dwLastError = 0;
@@ -323,7 +323,7 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
     return m_nStatus;
 }
 
-int CFileEntry::ExecuteWithoutSource()
+EntryStatus CFileEntry::ExecuteWithoutSource()
 {
     m_dwLastError = ERROR_FILE_NOT_FOUND;
     // A pending operation on what an earlier one creates at the restart follows it there.
@@ -338,7 +338,7 @@ int CFileEntry::ExecuteWithoutSource()
     return m_nStatus;
 }
 
-int CFileEntry::ExecuteOntoKeptTarget()
+EntryStatus CFileEntry::ExecuteOntoKeptTarget()
 {
     m_dwLastError = CheckTransfer(FALSE);
     if (m_dwLastError == 0)
@@ -350,7 +350,7 @@ int CFileEntry::ExecuteOntoKeptTarget()
     return m_nStatus;
 }
 
-int CFileEntry::ExecuteDelete(BOOL bFile, DWORD dwAttributes, DWORD dwDeleteError)
+EntryStatus CFileEntry::ExecuteDelete(BOOL bFile, DWORD dwAttributes, DWORD dwDeleteError)
 {
     const char* pszSource = m_strSource.c_str();
     if (!bFile && IsLinkOpenedThrough(pszSource))
@@ -365,7 +365,7 @@ int CFileEntry::ExecuteDelete(BOOL bFile, DWORD dwAttributes, DWORD dwDeleteErro
     if (bAskAgain && (bFile ? DeleteFileA(pszSource) : RemoveDirectoryA(pszSource)))
         return statusDeleted;
     m_dwLastError = bAskAgain ? GetLastError() : dwDeleteError;
-    int nStatus = statusFailed;
+    EntryStatus nStatus = statusFailed;
     if (m_dwLastError == ERROR_ACCESS_DENIED || m_dwLastError == ERROR_SHARING_VIOLATION ||
         m_dwLastError == ERROR_DIR_NOT_EMPTY)
         nStatus = ScheduleOrFail(nullptr, m_nReplaceMark);
@@ -396,7 +396,7 @@ DWORD CFileEntry::CheckTransfer(BOOL bFile) const
     return 0;
 }
 
-int CFileEntry::ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade)
+EntryStatus CFileEntry::ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade)
 {
     m_dwLastError = CheckTransfer(bFile);
     if (m_dwLastError != 0)
@@ -406,7 +406,7 @@ int CFileEntry::ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade)
     return ExecuteMove(bFile);
 }
 
-int CFileEntry::ExecuteMove(BOOL bFile)
+EntryStatus CFileEntry::ExecuteMove(BOOL bFile)
 {
     const char* pszSource = m_strSource.c_str();
     const char* pszTarget = m_strTarget.c_str();
@@ -425,7 +425,7 @@ int CFileEntry::ExecuteMove(BOOL bFile)
     return ScheduleOrFail(pszTarget, bCaseOnly ? replaceNever : m_nReplaceMark);
 }
 
-int CFileEntry::ExecuteReplace(BOOL bAllowDowngrade)
+EntryStatus CFileEntry::ExecuteReplace(BOOL bAllowDowngrade)
 {
     const char* pszSource = m_strSource.c_str();
     const char* pszTarget = m_strTarget.c_str();
@@ -448,13 +448,13 @@ int CFileEntry::ExecuteReplace(BOOL bAllowDowngrade)
     // when the replace is done, and alone when it will not happen.
     DWORD dwAttributes = GetFileAttributesA(pszTarget);
     BOOL bCleared = ClearReadOnly(pszTarget, dwAttributes);
-    int nStatus = ReplaceNowOrLater(dwAttributes);
+    EntryStatus nStatus = ReplaceNowOrLater(dwAttributes);
     if (bCleared && nStatus == statusFailed)
         SetKeptAttributes(pszTarget, dwAttributes);
     return nStatus;
 }
 
-int CFileEntry::ReplaceNowOrLater(DWORD dwTargetAttributes)
+EntryStatus CFileEntry::ReplaceNowOrLater(DWORD dwTargetAttributes)
 {
     const char* pszSource = m_strSource.c_str();
     const char* pszTarget = m_strTarget.c_str();
@@ -480,7 +480,7 @@ BOOL CFileEntry::IsRefusedForGood(const char* pszFile)
     return TRUE;
 }
 
-int CFileEntry::ScheduleOrFail(const char* pszTarget, int nReplaceMark)
+EntryStatus CFileEntry::ScheduleOrFail(const char* pszTarget, ReplaceMark nReplaceMark)
 {
     // The system renames at the restart and cannot carry a file to another volume then.
     if (pszTarget != nullptr && !IsSameVolume(m_strSource.c_str(), pszTarget))
@@ -597,29 +597,15 @@ BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* psz
 }
 
 BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes,
-                    int nReplaceMark)
+                    ReplaceMark nReplaceMark)
 {
-    CFileEntry* pEntry = nullptr;
     try
     {
-        pEntry = new CFileEntry(pszSource, pszTarget, dwSourceAttributes, nReplaceMark);
-        entries.push_back(pEntry);
+        entries.push_back(std::make_unique<CFileEntry>(pszSource, pszTarget, dwSourceAttributes, nReplaceMark));
     }
     catch (const std::bad_alloc&)
     {
-        delete pEntry;
-        ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);
         return FALSE;
     }
     return TRUE;
-}
-
-void FreeEntries(CEntryArray& entries)
-{
-    for (CFileEntry* pEntry : entries)
-    {
-        if (pEntry != nullptr && !pEntry->m_bInList)
-            delete pEntry;
-    }
-    entries.clear();
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,15 +42,15 @@ public:
     // dwSourceAttributes: the source's attributes as the caller has just found them (a folder listing); the mark is
     // known before classifying, so that a target the mark makes no replace of is not looked up.
     CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes,
-               int nReplaceMark = replaceByTarget);
+               ReplaceMark nReplaceMark = replaceByTarget);
     virtual ~CFileEntry();
     CFileEntry(const CFileEntry&) = delete;
     CFileEntry& operator=(const CFileEntry&) = delete;
 
     void Classify();
     // Keeps the "!" mark of the pending pair the entry was read from (ReplaceMark).
-    void SetReplaceMark(int nReplaceMark);
-    int Execute(BOOL bAllowDowngrade);
+    void SetReplaceMark(ReplaceMark nReplaceMark);
+    EntryStatus Execute(BOOL bAllowDowngrade);
 
     int GetImageIndex() const;
     int GetOverlayIndex() const;
@@ -74,11 +75,10 @@ public:
     std::string m_strTarget;
     DWORD m_dwLastError;
     BOOL m_bProtected;
-    BOOL m_bInList;
     BOOL m_bFolder;
-    int m_nStatus;
-    int m_nAction;
-    int m_nReplaceMark;
+    EntryStatus m_nStatus;
+    EntryAction m_nAction;
+    ReplaceMark m_nReplaceMark;
     // Why a pair of a pending list that the program cannot carry out is only shown, never run; 0 for any other.
     // Such a pair stays on the list: it waits for the restart, which carries it out, unless its form is one the
     // program does not know (kUnknownPendingForm), which fails.
@@ -87,33 +87,31 @@ public:
 private:
     void Classify(DWORD dwSourceAttributes);
     // The source is gone: a pair of the pending list that follows an earlier one waits with it for the restart.
-    int ExecuteWithoutSource();
+    EntryStatus ExecuteWithoutSource();
     // A pair without the replace mark onto an existing target: never an overwrite.
-    int ExecuteOntoKeptTarget();
+    EntryStatus ExecuteOntoKeptTarget();
     // dwDeleteError: the refusal of a DeleteFileA just tried on the source, 0 when none was tried.
-    int ExecuteDelete(BOOL bFile, DWORD dwAttributes, DWORD dwDeleteError);
-    int ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade);
-    int ExecuteMove(BOOL bFile);
-    int ExecuteReplace(BOOL bAllowDowngrade);
-    int ReplaceNowOrLater(DWORD dwTargetAttributes);
+    EntryStatus ExecuteDelete(BOOL bFile, DWORD dwAttributes, DWORD dwDeleteError);
+    EntryStatus ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade);
+    EntryStatus ExecuteMove(BOOL bFile);
+    EntryStatus ExecuteReplace(BOOL bAllowDowngrade);
+    EntryStatus ReplaceNowOrLater(DWORD dwTargetAttributes);
     DWORD CheckTransfer(BOOL bFile) const;
     // After a refusal that may mean "in use": TRUE, with ERROR_ACCESS_DENIED, when the file (null: none to ask about)
     // is one that the restart could not change either.
     BOOL IsRefusedForGood(const char* pszFile);
-    int ScheduleOrFail(const char* pszTarget, int nReplaceMark);
+    EntryStatus ScheduleOrFail(const char* pszTarget, ReplaceMark nReplaceMark);
 };
 
 // The reason given to a pending pair whose form the program does not know: it cannot tell what the restart makes
 // of such a pair.
 const DWORD kUnknownPendingForm = ERROR_NOT_SUPPORTED;
 
-// Entries collected before they reach the list; whoever holds the array frees it with FreeEntries.
-typedef std::vector<CFileEntry*> CEntryArray;
+// Entries collected before they reach the list, each owned by the array until the list takes it.
+typedef std::vector<std::unique_ptr<CFileEntry>> CEntryArray;
 
-// Creates an entry at the end of the array; on lack of memory shows string 26 and returns FALSE.
+// Creates an entry at the end of the array; FALSE, with the array as it was, when memory runs out.
 BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget);
 // The same for a source whose attributes the caller has just found, and with its replace mark.
 BOOL AppendNewEntry(CEntryArray& entries, const char* pszSource, const char* pszTarget, DWORD dwSourceAttributes,
-                    int nReplaceMark = replaceByTarget);
-// Deletes the entries that no list has taken over and empties the array.
-void FreeEntries(CEntryArray& entries);
+                    ReplaceMark nReplaceMark = replaceByTarget);

@@ -195,7 +195,7 @@ struct CReadPair
     PairKind nKind = pairRun;
     std::string source;
     std::string target;
-    int nMark = replaceNever;
+    ReplaceMark nMark = replaceNever;
     DWORD dwAttributes = INVALID_FILE_ATTRIBUTES;
     DWORD dwKeptError = 0;
 };
@@ -623,7 +623,7 @@ DWORD ReadPendingRegistry(CEntryArray& entries)
         if (!AppendNewEntry(entries, read.source.c_str(), read.target.c_str(), read.dwAttributes, read.nMark))
             return ERROR_NOT_ENOUGH_MEMORY;
         entries.back()->m_dwKeptError = read.dwKeptError;
-        if (read.nKind == pairRun && !OwnReadPair(bytes, entries.back()))
+        if (read.nKind == pairRun && !OwnReadPair(bytes, entries.back().get()))
             entries.back()->m_dwKeptError = ERROR_NOT_ENOUGH_MEMORY;
     }
     return IsWholeList(value, pairs) ? 0 : ERROR_INVALID_DATA;

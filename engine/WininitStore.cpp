@@ -503,7 +503,7 @@ DWORD ReadWininitRenames(CEntryArray& entries)
             return ERROR_NOT_ENOUGH_MEMORY;
         entries.back()->m_dwKeptError = dwKept;
         if (dwKept == 0)
-            OwnLine(line.text, entries.back());
+            OwnLine(line.text, entries.back().get());
     }
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <windowsx.h>
 
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -66,28 +68,73 @@ int CFileListCtrl::SetShowPath(BOOL bShow)
     return GetItemCount();
 }
 
-int CFileListCtrl::InsertEntry(CFileEntry* pEntry)
+int CFileListCtrl::InsertEntry(std::unique_ptr<CFileEntry> pEntry)
 {
-    // Made first: a row that could not be indexed could not be found.
-    std::unordered_multimap<std::string, CFileEntry*>::iterator source;
+    CFileEntry* pRow = pEntry.get();
+    // Indexed first: a row that could not be indexed could not be found.
+    std::unordered_multimap<std::string, std::unique_ptr<CFileEntry>>::iterator owner;
     try
     {
-        source = m_sources.emplace(FoldCaseMultiByte(pEntry->m_strSource.c_str()), pEntry);
+        owner = m_entries.emplace(FoldCaseMultiByte(pRow->m_strSource.c_str()), std::move(pEntry));
     }
     catch (const std::bad_alloc&)
     {
         return -1;
     }
-    int nItem = InsertItem(GetItemCount(), GetSourceText(pEntry).c_str(), pEntry->GetImageIndex(),
-                           reinterpret_cast<LPARAM>(pEntry));
+    int nItem = InsertItem(GetItemCount(), GetSourceText(pRow).c_str(), pRow->GetImageIndex(),
+                           reinterpret_cast<LPARAM>(pRow));
     if (nItem < 0)
     {
-        m_sources.erase(source);
+        m_entries.erase(owner);
         return -1;
     }
-    SetItemText(nItem, 1, GetTargetText(pEntry).c_str());
-    pEntry->m_bInList = TRUE;
+    SetItemText(nItem, 1, GetTargetText(pRow).c_str());
     return nItem;
+}
+
+BOOL CFileListCtrl::InsertEntries(CEntryArray entries)
+{
+    BOOL bResult = TRUE;
+    WithRedrawOff([&] {
+        for (std::unique_ptr<CFileEntry>& pEntry : entries)
+        {
+            if (InsertEntry(std::move(pEntry)) < 0)
+            {
+                bResult = FALSE;
+                break;
+            }
+        }
+    });
+    return bResult;
+}
+
+RunOutcome CFileListCtrl::RunEntries(BOOL bAllowDowngrade)
+{
+    std::vector<CFileEntry*> entries;
+    std::vector<int> items;
+    for (int nItem = 0; nItem < GetItemCount(); ++nItem)
+    {
+        CFileEntry* pEntry = GetEntry(nItem);
+        if (pEntry == nullptr)
+            continue;
+        entries.push_back(pEntry);
+        items.push_back(nItem);
+    }
+    RunOutcome outcome;
+    // The dialog does not repaint during the run anyway; drawing each row's new picture as it changes is what
+    // costs the time.
+    WithRedrawOff([&] {
+        outcome = ExecuteAll(entries, bAllowDowngrade, [&](size_t i) { UpdateEntryImage(items[i], entries[i]); });
+    });
+    return outcome;
+}
+
+void CFileListCtrl::WithRedrawOff(const std::function<void()>& work)
+{
+    SendMessage(WM_SETREDRAW, FALSE);
+    work();
+    SendMessage(WM_SETREDRAW, TRUE);
+    InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CFileListCtrl::UpdateEntry(int nItem, CFileEntry* pEntry)
@@ -113,9 +160,9 @@ BOOL CFileListCtrl::HasEntry(const char* pszSource, const char* pszTarget) const
 {
     // The index answers only while every row came through InsertEntry; it gives the scan's answer, since an
     // entry equal to the request has a source of the same key and the entry itself decides.
-    if (m_sources.size() == static_cast<size_t>(GetItemCount()))
+    if (m_entries.size() == static_cast<size_t>(GetItemCount()))
     {
-        auto range = m_sources.equal_range(FoldCaseMultiByte(pszSource ? pszSource : ""));
+        auto range = m_entries.equal_range(FoldCaseMultiByte(pszSource ? pszSource : ""));
         for (auto it = range.first; it != range.second; ++it)
         {
             if (it->second->IsSameOperation(pszSource, pszTarget))
@@ -163,20 +210,19 @@ BOOL CFileListCtrl::OnReflectedMessage(UINT uMsg, WPARAM, LPARAM lParam, LRESULT
 
 void CFileListCtrl::OnDeleteItem(NMLISTVIEW* pInfo, LRESULT* pResult)
 {
-    CFileEntry* pEntry = reinterpret_cast<CFileEntry*>(pInfo->lParam);
+    const CFileEntry* pEntry = reinterpret_cast<const CFileEntry*>(pInfo->lParam);
     if (pEntry != nullptr)
     {
-        auto range = m_sources.equal_range(FoldCaseMultiByte(pEntry->m_strSource.c_str()));
+        auto range = m_entries.equal_range(FoldCaseMultiByte(pEntry->m_strSource.c_str()));
         for (auto it = range.first; it != range.second; ++it)
         {
-            if (it->second == pEntry)
+            if (it->second.get() == pEntry)
             {
-                m_sources.erase(it);
+                m_entries.erase(it);
                 break;
             }
         }
     }
-    delete pEntry;
     *pResult = 0;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "engine/BatchRun.h"
 #include "engine/FileEntry.h"
 #include "framework/ListCtrl.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
-// The main window's list of work: one row per entry, which the row owns and deletes with itself.
+// The main window's list of work: one row per entry, which the list owns from InsertEntry until the row goes.
 class CFileListCtrl : public CListCtrl
 {
 public:
@@ -15,7 +18,13 @@ public:
 
     void InitList();
     int SetShowPath(BOOL bShow);
-    int InsertEntry(CFileEntry* pEntry);
+    // The new row's index, or -1 when the list refused it and the entry went with it.
+    int InsertEntry(std::unique_ptr<CFileEntry> pEntry);
+    // Takes the entries in order, drawn once at the end; FALSE when the list refused one, which and those after
+    // it then go.
+    BOOL InsertEntries(CEntryArray entries);
+    // Runs the rows that are not done, each row's picture following its outcome, drawn once at the end.
+    RunOutcome RunEntries(BOOL bAllowDowngrade);
     void UpdateEntry(int nItem, CFileEntry* pEntry);
     void UpdateEntryImage(int nItem, CFileEntry* pEntry);
     CFileEntry* GetEntry(int nItem) const;
@@ -34,10 +43,12 @@ private:
     std::string GetTargetText(const CFileEntry* pEntry);
     void OnDeleteItem(NMLISTVIEW* pInfo, LRESULT* pResult);
     void OnContextMenu(POINT point);
+    // Drawn row by row, a long list takes minutes under Wine: the work is drawn once, when it ends.
+    void WithRedrawOff(const std::function<void()>& work);
 
     BOOL m_bShowPath;
-    // The entries of the rows by their source, so that HasEntry need not compare with every row; a source never
-    // changes once the entry exists. It holds one pointer per row inserted by InsertEntry, until the row goes.
-    std::unordered_multimap<std::string, CFileEntry*> m_sources;
+    // The entries of the rows that InsertEntry made, by their source, so that HasEntry need not compare with
+    // every row; a source never changes once the entry exists. Each goes with its row.
+    std::unordered_multimap<std::string, std::unique_ptr<CFileEntry>> m_entries;
     std::string m_strNoTarget;
 };

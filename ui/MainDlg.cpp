@@ -11,6 +11,8 @@
 
 #include <shellapi.h>
 
+#include <utility>
+
 namespace
 {
 const UINT WM_LOAD_PENDING = WM_APP + 1;
@@ -214,8 +216,11 @@ void CMainDlg::OnLoadPending()
         }
         dwRead = LoadPendingOperations(entries);
     }
-    InsertLoaded(entries);
-    FreeEntries(entries);
+    if (dwRead == ERROR_NOT_ENOUGH_MEMORY)
+        ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);
+    // Drawn before question 14.
+    if (!m_list.InsertEntries(std::move(entries)))
+        ShowMessage(IDS_CANNOT_ADD_TO_LIST, MB_ICONERROR);
     m_bPendingLoaded = m_list.GetItemCount() > 0;
     // What could not be read stays on the system's list as it is. Only administrators may open the list, so
     // others are not told each time.
@@ -224,22 +229,6 @@ void CMainDlg::OnLoadPending()
     if (m_list.GetItemCount() > 0 && ShowMessage(IDS_PENDING_QUESTION, MB_ICONQUESTION | MB_YESNO) == IDYES)
         ClearPendingList();
     UpdateApplyButton();
-}
-
-void CMainDlg::InsertLoaded(const CEntryArray& entries)
-{
-    // Drawn row by row, a long list takes minutes to fill under Wine; it is drawn once, before question 14.
-    m_list.SendMessage(WM_SETREDRAW, FALSE);
-    for (CFileEntry* pEntry : entries)
-    {
-        if (m_list.InsertEntry(pEntry) < 0)
-        {
-            ShowMessage(IDS_CANNOT_ADD_TO_LIST, MB_ICONERROR);
-            break;
-        }
-    }
-    m_list.SendMessage(WM_SETREDRAW, TRUE);
-    InvalidateRect(m_list, nullptr, TRUE);
 }
 
 BOOL CMainDlg::ClearPendingList(const std::function<void()>& onCleared)

@@ -55,7 +55,6 @@ private:
     void OnDowngrade();
     void OnListGetInfoTip(NMLVGETINFOTIPA* pInfo);
     void OnLoadPending();
-    void InsertLoaded(const CEntryArray& entries);
     // Takes the operations that the window read or registered off the system's list, waiting for the list as the
     // window waits; onCleared runs while the list is still held. FALSE, said in a box, when the list could not be
     // had or written back: then it is as it was.

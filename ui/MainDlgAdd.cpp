@@ -13,7 +13,9 @@
 #include <shlwapi.h>
 
 #include <functional>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace
@@ -105,20 +107,16 @@ BOOL CMainDlg::AddEntry(const char* pszSource, const char* pszTarget, BOOL bEdit
 {
     if (m_list.HasEntry(pszSource, pszTarget))
         return TRUE;
-    CFileEntry* pEntry = new (std::nothrow) CFileEntry(pszSource, pszTarget);
+    std::unique_ptr<CFileEntry> pEntry(new (std::nothrow) CFileEntry(pszSource, pszTarget));
     if (pEntry == nullptr)
     {
         ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);
         return FALSE;
     }
     if (bEdit && !pEntry->Edit())
-    {
-        delete pEntry;
         return FALSE;
-    }
-    if (m_list.InsertEntry(pEntry) < 0)
+    if (m_list.InsertEntry(std::move(pEntry)) < 0)
     {
-        delete pEntry;
         ShowMessage(IDS_CANNOT_ADD_TO_LIST, MB_ICONERROR);
         return FALSE;
     }
@@ -216,26 +214,10 @@ BOOL CMainDlg::AddFolderDeleteEntries(const char* pszFolder)
     if (m_list.HasEntry(pszFolder, ""))
         return TRUE;
     CEntryArray entries;
-    if (!AddFolderForDelete(entries, pszFolder))
-    {
-        FreeEntries(entries);
-        return FALSE;
-    }
-    BOOL bResult = TRUE;
-    // Drawn row by row, a big folder takes minutes to list under Wine; it is drawn once, at the end.
-    m_list.SendMessage(WM_SETREDRAW, FALSE);
-    for (CFileEntry* pEntry : entries)
-    {
-        if (m_list.InsertEntry(pEntry) < 0)
-        {
-            bResult = FALSE;
-            break;
-        }
-    }
-    m_list.SendMessage(WM_SETREDRAW, TRUE);
-    InvalidateRect(m_list, nullptr, TRUE);
-    FreeEntries(entries);
-    return bResult;
+    DWORD dwError = AddFolderForDelete(entries, pszFolder);
+    if (dwError == ERROR_NOT_ENOUGH_MEMORY)
+        ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);
+    return dwError == 0 && m_list.InsertEntries(std::move(entries));
 }
 
 void CMainDlg::OnAddFolderMove()

@@ -50,29 +50,6 @@ bool ConfirmProtectedRows(const CFileListCtrl& list)
     return true;
 }
 
-// Runs the rows that are not done, each row's picture following its outcome.
-RunOutcome RunRows(CFileListCtrl& list, BOOL bAllowDowngrade)
-{
-    CEntryArray entries;
-    std::vector<int> items;
-    for (int nItem = 0; nItem < list.GetItemCount(); ++nItem)
-    {
-        CFileEntry* pEntry = list.GetEntry(nItem);
-        if (pEntry == nullptr)
-            continue;
-        entries.push_back(pEntry);
-        items.push_back(nItem);
-    }
-    // The dialog does not repaint during the run anyway; drawing each row's new picture as it changes is
-    // what costs the time.
-    list.SendMessage(WM_SETREDRAW, FALSE);
-    RunOutcome outcome =
-        ExecuteAll(entries, bAllowDowngrade, [&](size_t i) { list.UpdateEntryImage(items[i], entries[i]); });
-    list.SendMessage(WM_SETREDRAW, TRUE);
-    InvalidateRect(list, nullptr, TRUE);
-    return outcome;
-}
-
 void ReportOutcome(const RunOutcome& outcome)
 {
     if (outcome.nFailed > 0)
@@ -116,7 +93,7 @@ void CMainDlg::OnOK()
         // No second Apply, add or close may start from the messages that the run pumps.
         CDisabledWindows buttons({m_btnAdd, m_btnApply, m_btnClose});
         m_bPendingLoaded = 0;
-        outcome = RunRows(m_list, m_bDowngrade);
+        outcome = m_list.RunEntries(m_bDowngrade);
     });
     if (!bRun)
         return;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <memory>
 
 using gui::Row;
 using guitest::FileName;
@@ -177,7 +178,7 @@ TEST_F(ListTest, RemoveAsksFirstAndDeletesTheSelectedRowsWithTheirEntries)
     std::string counted = m_folder / "d.txt";
     ts::WriteFile(counted, "d");
     g_nDestroyed = 0;
-    OnDialog([&](CMainDlg& dlg) { DialogTestAccess::List(dlg).InsertEntry(new CCountedEntry(counted.c_str(), nullptr)); });
+    OnDialog([&](CMainDlg& dlg) { DialogTestAccess::List(dlg).InsertEntry(std::make_unique<CCountedEntry>(counted.c_str(), nullptr)); });
     ASSERT_EQ(gui::ItemCount(m_hList), 4);
 
     // Nothing selected: no question, nothing removed.
@@ -222,6 +223,7 @@ TEST_F(ListTest, DuplicateTestAnswersAsTheScanOfTheRowsWhateverAddedOrRemovedThe
     ExpectNoMessageBox();
     const std::string f = m_folder.Path();
     const std::string dbcs = Text(u8"表a.txt");
+    CFileEntry raw((f + "\\raw.txt").c_str(), nullptr);
     struct Request
     {
         std::string source, target;
@@ -236,15 +238,12 @@ TEST_F(ListTest, DuplicateTestAnswersAsTheScanOfTheRowsWhateverAddedOrRemovedThe
         }
     };
     OnDialog([&](CMainDlg& dlg) {
-        DialogTestAccess::List(dlg).InsertEntry(new CFileEntry((f + "\\a.txt").c_str(), nullptr));
-        DialogTestAccess::List(dlg).InsertEntry(new CFileEntry((f + "\\b.txt").c_str(), (f + "\\t\\b.txt").c_str()));
-        DialogTestAccess::List(dlg).InsertEntry(new CFileEntry((f + "\\" + dbcs).c_str(), (f + "\\t\\" + dbcs).c_str()));
-        // A row that did not come through InsertEntry must be found all the same.
-        CFileEntry* pRaw = new CFileEntry((f + "\\raw.txt").c_str(), nullptr);
-        if (DialogTestAccess::List(dlg).InsertItem(DialogTestAccess::List(dlg).GetItemCount(), "raw.txt", 0, reinterpret_cast<LPARAM>(pRaw)) >= 0)
-            pRaw->m_bInList = TRUE;
-        else
-            delete pRaw;
+        DialogTestAccess::List(dlg).InsertEntry(std::make_unique<CFileEntry>((f + "\\a.txt").c_str(), nullptr));
+        DialogTestAccess::List(dlg).InsertEntry(std::make_unique<CFileEntry>((f + "\\b.txt").c_str(), (f + "\\t\\b.txt").c_str()));
+        DialogTestAccess::List(dlg).InsertEntry(std::make_unique<CFileEntry>((f + "\\" + dbcs).c_str(), (f + "\\t\\" + dbcs).c_str()));
+        // A row that did not come through InsertEntry must be found all the same; its entry stays the test's.
+        DialogTestAccess::List(dlg).InsertItem(DialogTestAccess::List(dlg).GetItemCount(), "raw.txt", 0,
+                                               reinterpret_cast<LPARAM>(&raw));
     });
     ASSERT_EQ(gui::ItemCount(m_hList), 4);
     std::string upper = f;
@@ -277,12 +276,12 @@ TEST_F(ListTest, DuplicateTestAnswersAsTheScanOfTheRowsWhateverAddedOrRemovedThe
           "after the edit and the removal");
 
     // Two rows of one source: a delete next to a rename still matches every request for that source.
-    OnDialog([&](CMainDlg& dlg) { DialogTestAccess::List(dlg).InsertEntry(new CFileEntry((f + "\\b.txt").c_str(), nullptr)); });
+    OnDialog([&](CMainDlg& dlg) { DialogTestAccess::List(dlg).InsertEntry(std::make_unique<CFileEntry>((f + "\\b.txt").c_str(), nullptr)); });
     check({{f + "\\b.txt", f + "\\z.txt", TRUE}, {f + "\\B.txt", "", TRUE}}, "with a delete of the same source");
 
     OnDialog([&](CMainDlg& dlg) { DialogTestAccess::List(dlg).DeleteAllItems(); });
     check({{f + "\\b.txt", f + "\\r.txt", FALSE}, {f + "\\b.txt", "", FALSE}}, "after all rows went");
-    OnDialog([&](CMainDlg& dlg) { DialogTestAccess::List(dlg).InsertEntry(new CFileEntry((f + "\\a.txt").c_str(), nullptr)); });
+    OnDialog([&](CMainDlg& dlg) { DialogTestAccess::List(dlg).InsertEntry(std::make_unique<CFileEntry>((f + "\\a.txt").c_str(), nullptr)); });
     check({{f + "\\A.txt", f + "\\q.txt", TRUE}}, "a row after the list was emptied");
     gui::Click(Control(IDCANCEL));
     AnswerQuestion(Text(kQuitQuestion), IDYES);

@@ -467,9 +467,9 @@ std::ostream& operator<<(std::ostream& os, const Operation& op)
 std::vector<Operation> TakeOperations(CEntryArray& entries)
 {
     std::vector<Operation> ops;
-    for (const CFileEntry* pEntry : entries)
+    for (const std::unique_ptr<CFileEntry>& pEntry : entries)
         ops.push_back({pEntry->m_strSource, pEntry->m_strTarget, pEntry->m_nAction, pEntry->m_dwKeptError});
-    FreeEntries(entries);
+    entries.clear();
     return ops;
 }
 

@@ -25,7 +25,7 @@ protected:
 std::vector<std::string> Sources(const CEntryArray& entries)
 {
     std::vector<std::string> sources;
-    for (const CFileEntry* pEntry : entries)
+    for (const std::unique_ptr<CFileEntry>& pEntry : entries)
         sources.push_back(pEntry->m_strSource);
     return sources;
 }
@@ -47,20 +47,19 @@ TEST_F(BatchRunTest, ExpandsChildrenBeforeTheirFolder)
     SetFileAttributesA((f + "\\b").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
 
     CEntryArray entries;
-    ASSERT_TRUE(AddFolderForDelete(entries, f.c_str()));
+    ASSERT_EQ(AddFolderForDelete(entries, f.c_str()), 0u);
     std::vector<std::string> sources = Sources(entries);
     ASSERT_EQ(sources.size(), 5u);
     EXPECT_EQ(sources.back(), f);
     EXPECT_LT(IndexOf(sources, f + "\\S\\c"), IndexOf(sources, f + "\\S"));
     EXPECT_LT(IndexOf(sources, f + "\\a"), sources.size());
     EXPECT_LT(IndexOf(sources, f + "\\b"), sources.size());
-    for (const CFileEntry* pEntry : entries)
+    for (const std::unique_ptr<CFileEntry>& pEntry : entries)
     {
         EXPECT_EQ(pEntry->m_nAction, actionDelete) << pEntry->m_strSource;
         // Taken from the listing, as a fresh entry would find it.
         EXPECT_EQ(pEntry->m_bFolder, CFileEntry(pEntry->m_strSource.c_str(), nullptr).m_bFolder) << pEntry->m_strSource;
     }
-    FreeEntries(entries);
 
     EXPECT_EQ(RunFolderDelete(f.c_str()), statusDeleted);
     EXPECT_FALSE(ts::Exists(f));
@@ -71,13 +70,13 @@ TEST_F(BatchRunTest, EmptyAndUnlistableFolders)
     std::string empty = m_temp / "empty";
     ts::MakeFolder(empty);
     CEntryArray entries;
-    ASSERT_TRUE(AddFolderForDelete(entries, empty.c_str()));
+    ASSERT_EQ(AddFolderForDelete(entries, empty.c_str()), 0u);
     EXPECT_EQ(Sources(entries), std::vector<std::string>{empty});
-    FreeEntries(entries);
 
     EXPECT_EQ(RunFolderDelete((m_temp / "missing").c_str()), statusFailed);
     std::string deep = "C:\\" + std::string(252, 'd');
-    EXPECT_FALSE(ExpandFolder(entries, deep.c_str()));
+    entries.clear();
+    EXPECT_NE(ExpandFolder(entries, deep.c_str()), 0u);
     EXPECT_TRUE(entries.empty());
 }
 
@@ -109,11 +108,10 @@ TEST_F(BatchRunTest, LinkedFolderIsRemovedAsItselfNotEmptied)
     ASSERT_TRUE(ts::MakeSymbolicLink(other, f + "\\link"));
 
     CEntryArray entries;
-    ASSERT_TRUE(AddFolderForDelete(entries, f.c_str()));
+    ASSERT_EQ(AddFolderForDelete(entries, f.c_str()), 0u);
     std::vector<std::string> sources = Sources(entries);
     EXPECT_EQ(sources.size(), 3u);
     EXPECT_LT(IndexOf(sources, f + "\\link"), sources.size());
-    FreeEntries(entries);
 
     RunFolderDelete(f.c_str());
     EXPECT_FALSE(ts::Exists(f + "\\mine.txt"));
@@ -130,29 +128,29 @@ class StatusFactory
 public:
     StatusFactory(const ts::TempFolder& temp, const std::string& held) : m_temp(temp), m_held(held) {}
 
-    CFileEntry* Make(int nStatus)
+    std::unique_ptr<CFileEntry> Make(int nStatus)
     {
         std::string name = m_temp / ("f" + std::to_string(++m_n));
         switch (nStatus)
         {
         case statusFailed:
-            return new CFileEntry((name + ".missing").c_str(), "");
+            return std::make_unique<CFileEntry>((name + ".missing").c_str(), "");
         case statusNoDowngrade:
             CopyFileA(ts::HelperPath("ver_1_0_0_0.dll").c_str(), (name + ".old").c_str(), FALSE);
             CopyFileA(ts::HelperPath("ver_2_0_0_0.dll").c_str(), (name + ".new").c_str(), FALSE);
-            return new CFileEntry((name + ".old").c_str(), (name + ".new").c_str());
+            return std::make_unique<CFileEntry>((name + ".old").c_str(), (name + ".new").c_str());
         case statusReplaced:
             ts::WriteFile(name + ".a", "a");
             ts::WriteFile(name + ".b", "b");
-            return new CFileEntry((name + ".a").c_str(), (name + ".b").c_str());
+            return std::make_unique<CFileEntry>((name + ".a").c_str(), (name + ".b").c_str());
         case statusMoved:
             ts::WriteFile(name, "a");
-            return new CFileEntry(name.c_str(), (name + ".moved").c_str());
+            return std::make_unique<CFileEntry>(name.c_str(), (name + ".moved").c_str());
         case statusDeleted:
             ts::WriteFile(name, "a");
-            return new CFileEntry(name.c_str(), "");
+            return std::make_unique<CFileEntry>(name.c_str(), "");
         default:
-            return new CFileEntry(m_held.c_str(), "");
+            return std::make_unique<CFileEntry>(m_held.c_str(), "");
         }
     }
 
@@ -198,7 +196,6 @@ TEST_F(BatchRunTest, ExecuteAllCountsAndFoldsTheResults)
         EXPECT_EQ(ran.size(), entries.size()) << what;
         for (size_t i = 0; i < entries.size(); ++i)
             EXPECT_EQ(entries[i]->m_nStatus, c.statuses[i]) << "every entry runs, also after a failure";
-        FreeEntries(entries);
     }
 }
 
@@ -209,8 +206,8 @@ TEST_F(BatchRunTest, ExecuteAllPassesOverWhatIsDone)
     ts::WriteFile(done, "x");
     ts::WriteFile(next, "x");
     CEntryArray entries;
-    entries.push_back(new CFileEntry(done.c_str(), ""));
-    entries.push_back(new CFileEntry(next.c_str(), ""));
+    entries.push_back(std::make_unique<CFileEntry>(done.c_str(), ""));
+    entries.push_back(std::make_unique<CFileEntry>(next.c_str(), ""));
     ASSERT_EQ(entries[0]->Execute(FALSE), statusDeleted);
     // Made again, so that a second run of the done entry would show by deleting it once more.
     ts::WriteFile(done, "x");
@@ -221,7 +218,6 @@ TEST_F(BatchRunTest, ExecuteAllPassesOverWhatIsDone)
     EXPECT_EQ(outcome.nResult, statusDeleted);
     EXPECT_TRUE(ts::Exists(done));
     EXPECT_FALSE(ts::Exists(next));
-    FreeEntries(entries);
 }
 
 TEST_F(BatchRunTest, PendingListRunsAgainAndRegistersWhatIsStillHeld)

@@ -415,7 +415,8 @@ TEST_F(FileEntryTest, PicturesAndOverlaysFollowTheStatus)
     CFileEntry folderEntry(folder.c_str(), "");
     struct Case
     {
-        int nStatus, nFileImage, nFolderImage, nOverlay;
+        EntryStatus nStatus;
+        int nFileImage, nFolderImage, nOverlay;
     } cases[] = {
         {statusNone, 0, 2, 0},     {statusFailed, 0, 2, 2},  {statusNoDowngrade, 0, 2, 3}, {statusReplaced, 0, 2, 1},
         {statusMoved, 0, 2, 1},    {statusDeleted, 1, 3, 1}, {statusDelayed, 0, 2, 4},
@@ -484,22 +485,18 @@ public:
 };
 } // namespace
 
-TEST_F(FileEntryTest, FreeEntriesLeavesWhatTheListOwns)
+TEST_F(FileEntryTest, TheArrayOwnsItsEntries)
 {
-    CEntryArray entries;
-    ASSERT_TRUE(AppendNewEntry(entries, "C:\\a.txt", nullptr));
-    EXPECT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0]->m_nAction, actionDelete);
-    FreeEntries(entries);
-    EXPECT_TRUE(entries.empty());
-
     g_nDeleted = 0;
-    CountedEntry owned("C:\\a.txt", "");
-    owned.m_bInList = TRUE;
-    entries.push_back(&owned);
-    entries.push_back(nullptr);
-    entries.push_back(new CountedEntry("C:\\b.txt", ""));
-    FreeEntries(entries);
-    EXPECT_TRUE(entries.empty());
-    EXPECT_EQ(g_nDeleted, 1);
+    {
+        CEntryArray entries;
+        ASSERT_TRUE(AppendNewEntry(entries, "C:\\a.txt", nullptr));
+        EXPECT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0]->m_nAction, actionDelete);
+        entries.push_back(std::make_unique<CountedEntry>("C:\\b.txt", ""));
+        entries.push_back(std::make_unique<CountedEntry>("C:\\c.txt", ""));
+        entries.erase(entries.begin() + 1);
+        EXPECT_EQ(g_nDeleted, 1);
+    }
+    EXPECT_EQ(g_nDeleted, 2);
 }

@@ -118,10 +118,10 @@ TEST_F(PendingRegistryTest, ReaderKeepsTheReplaceMarkAndPairsOnWhatAnEarlierPair
     CEntryArray entries;
     ReadPendingRegistry(entries);
     std::vector<std::string> read;
-    for (const CFileEntry* pEntry : entries)
+    for (const std::unique_ptr<CFileEntry>& pEntry : entries)
         read.push_back(pEntry->m_strSource + ">" + pEntry->m_strTarget + " action " + std::to_string(pEntry->m_nAction) +
                        " mark " + std::to_string(pEntry->m_nReplaceMark));
-    FreeEntries(entries);
+    entries.clear();
     auto line = [](const std::string& source, const std::string& target, int nAction, int nMark) {
         return source + ">" + target + " action " + std::to_string(nAction) + " mark " + std::to_string(nMark);
     };

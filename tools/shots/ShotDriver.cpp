@@ -17,7 +17,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -25,7 +27,7 @@ struct Row
 {
     const char* source;
     const char* target;
-    int nStatus;
+    EntryStatus nStatus;
 };
 
 const Row kRows[] = {
@@ -84,11 +86,12 @@ private:
         {
             for (const Row& row : kRows)
             {
-                CFileEntry* pEntry = new CFileEntry(row.source, row.target);
-                int nItem = DialogTestAccess::List(*this).InsertEntry(pEntry);
+                auto pEntry = std::make_unique<CFileEntry>(row.source, row.target);
                 pEntry->m_nStatus = row.nStatus;
-                if (row.nStatus != statusNone)
-                    DialogTestAccess::List(*this).UpdateEntryImage(nItem, pEntry);
+                CFileEntry* pRow = pEntry.get();
+                int nItem = DialogTestAccess::List(*this).InsertEntry(std::move(pEntry));
+                if (row.nStatus != statusNone && nItem >= 0)
+                    DialogTestAccess::List(*this).UpdateEntryImage(nItem, pRow);
             }
             DialogTestAccess::List(*this).SetItemState(4, LVIS_SELECTED, LVIS_SELECTED);
             UpdateApplyButton();
