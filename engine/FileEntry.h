@@ -62,12 +62,6 @@ public:
     std::string GetLogPath() const;
     std::string GetLogText() const;
 
-    // The two members that show windows; they live in ui/FileEntryUi.cpp, so the engine itself shows none.
-    // Edit lets the user change the target in the rename or the update dialog; TRUE when a new target was confirmed.
-    BOOL Edit();
-    // The entry's context menu (Edit, the processes of the source and of the target), its commands to hOwner.
-    void TrackContextMenu(POINT point, HWND hOwner) const;
-
     std::string GetSource() const { return m_strSource; }
     std::string GetTarget() const { return m_strTarget; }
 

@@ -1,7 +1,6 @@
 #include "engine/Platform.h"
 
 #include "engine/Wow64.h"
-#include "framework/App.h"
 #include "framework/Handle.h"
 #include "framework/Path.h"
 #include "framework/Strings.h"
@@ -9,7 +8,6 @@
 
 #include <shlobj.h>
 
-#include <cstdarg>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -34,18 +32,6 @@ BOOL IsExistingFolder(const char* pszPath)
 {
     DWORD dwAttributes = GetRealFileAttributes(pszPath ? pszPath : "");
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-int ShowMessage(UINT nId, UINT nType, ...)
-{
-    const size_t kMaxMessage = 1024;
-    std::string format = LoadStdString(nId);
-    va_list args;
-    va_start(args, nType);
-    std::string text = FormatStringV(format.c_str(), args);
-    va_end(args);
-    TruncateMultiByte(text, kMaxMessage - 1);
-    return AfxMessageBox(text.c_str(), nType);
 }
 
 std::string GetSystemErrorText(DWORD dwError)

@@ -4,13 +4,11 @@
 
 #include <string>
 
-// Platform line, existence tests, messages and error texts.
+// Platform line, existence tests and error texts.
 BOOL IsWindowsNT();
 BOOL IsExistingFile(const char* pszPath);
 BOOL IsExistingFolder(const char* pszPath);
 
-// Formats string-table entry nId with the arguments (at most 1023 bytes) and shows it under the application's title.
-int ShowMessage(UINT nId, UINT nType, ...);
 // The system's text for a Win32 error code without its CR LF pairs; empty when the system has none.
 std::string GetSystemErrorText(DWORD dwError);
 

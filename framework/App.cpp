@@ -9,6 +9,7 @@
 #include <mbctype.h>
 #include <ole2.h>
 
+#include <cstdarg>
 #include <new>
 
 namespace
@@ -282,4 +283,16 @@ std::string AfxGetAppTitle()
 int AfxMessageBox(const char* pszText, UINT nType)
 {
     return MessageBoxA(GetSafeOwner(), pszText, AfxGetAppTitle().c_str(), nType | MB_APPLMODAL);
+}
+
+int ShowMessage(UINT nId, UINT nType, ...)
+{
+    const size_t kMaxMessage = 1024;
+    std::string format = LoadStdString(nId);
+    va_list args;
+    va_start(args, nType);
+    std::string text = FormatStringV(format.c_str(), args);
+    va_end(args);
+    TruncateMultiByte(text, kMaxMessage - 1);
+    return AfxMessageBox(text.c_str(), nType);
 }

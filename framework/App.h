@@ -79,3 +79,5 @@ const void* LoadResourceData(HINSTANCE hInstance, LPCSTR pszType, UINT nId, DWOR
 std::string AfxGetAppTitle();
 // A message box owned by the application's active window, application-modal, under the application's title.
 int AfxMessageBox(const char* pszText, UINT nType);
+// Formats string-table entry nId with the arguments (at most 1023 bytes) and shows it as AfxMessageBox does.
+int ShowMessage(UINT nId, UINT nType, ...);

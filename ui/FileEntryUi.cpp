@@ -1,5 +1,4 @@
-// The two members of CFileEntry that show windows: the engine declares them, the user interface gives them.
-#include "engine/FileEntry.h"
+#include "ui/FileEntryUi.h"
 
 #include "engine/Platform.h"
 #include "framework/App.h"
@@ -8,35 +7,39 @@
 #include "ui/RenameDlg.h"
 #include "ui/UpdateDlg.h"
 
-BOOL CFileEntry::Edit()
+#include <string>
+
+namespace
 {
-    std::string strOldTarget = m_strTarget;
-    if (m_nAction == actionRename)
-    {
-        CRenameDlg dlg;
-        dlg.m_strSourcePath = m_strSource;
-        dlg.m_strTargetPath = m_strTarget;
-        if (dlg.DoModal() != IDOK)
-            return FALSE;
-        m_strTarget = dlg.m_strTargetPath;
-    }
-    else
-    {
-        CUpdateDlg dlg;
-        dlg.m_strSource = m_strSource;
-        dlg.m_strTarget = m_strTarget;
-        if (dlg.DoModal() != IDOK)
-            return FALSE;
-        m_strTarget = dlg.m_strTarget;
-    }
+// Both dialogs take and give the paths by the same names.
+template <typename TDialog> BOOL AskForTarget(const CFileEntry& entry, std::string& target)
+{
+    TDialog dlg;
+    dlg.m_strSource = entry.m_strSource;
+    dlg.m_strTarget = entry.m_strTarget;
+    if (dlg.DoModal() != IDOK)
+        return FALSE;
+    target = dlg.m_strTarget;
+    return TRUE;
+}
+} // namespace
+
+BOOL EditEntry(CFileEntry& entry)
+{
+    std::string target;
+    BOOL bConfirmed = entry.m_nAction == actionRename ? AskForTarget<CRenameDlg>(entry, target)
+                                                      : AskForTarget<CUpdateDlg>(entry, target);
+    if (!bConfirmed)
+        return FALSE;
     // A target of the user's own is no longer the pending pair whose "!" mark the entry kept.
-    if (!IsSamePath(strOldTarget.c_str(), m_strTarget.c_str()))
-        m_nReplaceMark = replaceByTarget;
-    Classify();
+    if (!IsSamePath(entry.m_strTarget.c_str(), target.c_str()))
+        entry.m_nReplaceMark = replaceByTarget;
+    entry.m_strTarget = target;
+    entry.Classify();
     return TRUE;
 }
 
-void CFileEntry::TrackContextMenu(POINT point, HWND hOwner) const
+void TrackEntryContextMenu(const CFileEntry& entry, POINT point, HWND hOwner)
 {
     CMenu menu;
     if (!menu.Load(AfxGetResourceHandle(), IDR_ENTRY_MENU))
@@ -47,9 +50,9 @@ void CFileEntry::TrackContextMenu(POINT point, HWND hOwner) const
     SetMenuDefaultItem(hPopup, ID_EDIT, FALSE);
     // Process inspection needs the NT line's process-status library.
     BOOL bNT = IsWindowsNT();
-    if (!bNT || m_strSource.empty())
+    if (!bNT || entry.m_strSource.empty())
         EnableMenuItem(hPopup, ID_SOURCE_PROCESSES, MF_BYCOMMAND | MF_GRAYED);
-    if (!bNT || m_strTarget.empty())
+    if (!bNT || entry.m_strTarget.empty())
         EnableMenuItem(hPopup, ID_TARGET_PROCESSES, MF_BYCOMMAND | MF_GRAYED);
     TrackPopup(hPopup, point, hOwner);
 }

@@ -5,6 +5,7 @@
 #include "framework/Menu.h"
 #include "framework/Strings.h"
 #include "resource.h"
+#include "ui/FileEntryUi.h"
 
 #include <windowsx.h>
 
@@ -246,7 +247,7 @@ void CFileListCtrl::OnContextMenu(POINT point)
     {
         CFileEntry* pEntry = GetEntry(nItem);
         if (pEntry != nullptr)
-            pEntry->TrackContextMenu(point, GetMainWindow());
+            TrackEntryContextMenu(*pEntry, point, GetMainWindow());
         return;
     }
     CMenu menu;

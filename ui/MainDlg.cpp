@@ -8,6 +8,7 @@
 #include "resource.h"
 #include "process/ProcessDlg.h"
 #include "ui/AboutDlg.h"
+#include "ui/FileEntryUi.h"
 
 #include <shellapi.h>
 
@@ -28,6 +29,7 @@ CMainDlg::CMainDlg(HWND hParent)
       m_bAutoClose(0),
       m_bApplied(0),
       m_bPendingLoaded(0),
+      m_addCommands(m_list, *this),
       m_lockWait(*this)
 {
     HINSTANCE hInstance = AfxGetResourceHandle();
@@ -118,7 +120,14 @@ BOOL CMainDlg::OnCommand(UINT nId, UINT, HWND)
         OnClearList();
         break;
     default:
-        return OnAddCommand(nId);
+    {
+        BOOL bListChanged = FALSE;
+        if (!m_addCommands.OnCommand(nId, &bListChanged))
+            return FALSE;
+        if (bListChanged)
+            UpdateApplyButton();
+        break;
+    }
     }
     return TRUE;
 }
@@ -154,8 +163,8 @@ BOOL CMainDlg::OnMessage(UINT uMsg, WPARAM wParam, LPARAM, LRESULT* pResult)
         // While the window waits for the system's list it starts no other work, as its disabled controls say.
         if (m_lockWait.IsWaiting())
             DragFinish(reinterpret_cast<HDROP>(wParam));
-        else
-            OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        else if (m_addCommands.OnDropFiles(reinterpret_cast<HDROP>(wParam)))
+            UpdateApplyButton();
         return TRUE;
     case WM_LOAD_PENDING:
         OnLoadPending();
@@ -350,7 +359,7 @@ void CMainDlg::OnEdit()
 {
     int nItem = m_list.GetNextItem(-1, LVNI_SELECTED);
     CFileEntry* pEntry = m_list.GetEntry(nItem);
-    if (pEntry != nullptr && pEntry->Edit())
+    if (pEntry != nullptr && EditEntry(*pEntry))
         m_list.UpdateEntry(nItem, pEntry);
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/Button.h"
 #include "framework/Dialog.h"
+#include "ui/AddCommands.h"
 #include "ui/FileListCtrl.h"
 #include "ui/FolderBrowser.h"
 #include "ui/LinkStatic.h"
@@ -21,10 +22,6 @@ public:
     ~CMainDlg() override;
 
     void UpdateApplyButton();
-    // Puts a new entry in the list unless the list has it; with bEdit the user confirms its target first.
-    BOOL AddEntry(const char* pszSource, const char* pszTarget, BOOL bEdit = FALSE);
-    BOOL AddRenameEntry(const char* pszPath);
-    BOOL AddFolderDeleteEntries(const char* pszFolder);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -38,20 +35,14 @@ protected:
     void OnDestroy() override;
 
 private:
-    // The tests' door to the list, the Apply state and the browser's callback.
+    // The tests' door to the list, the add commands and the Apply state.
     friend struct DialogTestAccess;
 
-    static int CALLBACK BrowseCallback(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
     BOOL OnPaint();
     void OnAddButton();
-    // The commands of the Add menu; FALSE for any other.
-    BOOL OnAddCommand(UINT nId);
     void OnListDblClk(LRESULT* pResult);
-    void OnDropFiles(HDROP hDrop);
     void OnSelectAll();
     void OnShowPath();
-    void OnAddReplace();
-    void OnAddDelete();
     void OnDowngrade();
     void OnListGetInfoTip(NMLVGETINFOTIPA* pInfo);
     void OnLoadPending();
@@ -61,24 +52,19 @@ private:
     BOOL ClearPendingList(const std::function<void()>& onCleared = nullptr);
     // TRUE when the lock holds the pending list; else says why not, in a box.
     BOOL IsListHeld(const CPendingListLock& lock);
-    void OnAddRename();
     void OnAbout();
     void OnAutoClose();
     void OnRemove();
-    void OnAddFolderDelete();
     void OnEdit();
     void OnSourceProcesses();
     void OnTargetProcesses();
     void ShowProcesses(BOOL bSource);
     void OnClearList();
-    void OnAddFolderMove();
     void WriteLog();
     // Finds the processes that keep the rows Apply could not finish at once; those of the delayed rows.
     std::string FindHolders();
     // The processes that the last Apply found keeping the entry's row, while the row still shows that outcome.
     std::string GetHolders(const CFileEntry* pEntry) const;
-    BrowseResult BrowseForTargetFolder(std::string& folder);
-    BOOL AddTargetedEntry(const std::string& source, const std::string& folder);
 
     CButton m_chkDowngrade;
     CButton m_chkShowPath;
@@ -86,6 +72,7 @@ private:
     CButton m_btnClose;
     CButton m_btnAdd;
     CFileListCtrl m_list;
+    CAddCommands m_addCommands;
     CLinkStatic m_link;
     int m_bShowPath;
     int m_bDowngrade;

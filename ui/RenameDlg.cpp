@@ -1,6 +1,7 @@
 #include "ui/RenameDlg.h"
 
 #include "engine/Platform.h"
+#include "framework/App.h"
 #include "resource.h"
 
 #include <shlwapi.h>
@@ -56,8 +57,8 @@ void CRenameDlg::DoDataExchange(CDataExchange* pDX)
 
 BOOL CRenameDlg::OnInitDialog()
 {
-    m_strSourceName = PathFindFileNameA(m_strSourcePath.c_str());
-    m_strTargetName = PathFindFileNameA(m_strTargetPath.c_str());
+    m_strSourceName = PathFindFileNameA(m_strSource.c_str());
+    m_strTargetName = PathFindFileNameA(m_strTarget.c_str());
     CDialog::OnInitDialog();
     m_editTargetName.SetFocus();
     return FALSE;
@@ -71,7 +72,7 @@ void CRenameDlg::OnOK()
 void CRenameDlg::OnOKButton()
 {
     UpdateData(TRUE);
-    if (!IsExistingFile(m_strSourcePath.c_str()))
+    if (!IsExistingFile(m_strSource.c_str()))
     {
         ShowMessage(IDS_SOURCE_GONE, MB_ICONERROR);
         return;
@@ -80,7 +81,7 @@ void CRenameDlg::OnOKButton()
     {
         if (ShowMessage(IDS_DELETE_QUESTION, MB_ICONQUESTION | MB_YESNO) == IDYES)
         {
-            m_strTargetPath.clear();
+            m_strTarget.clear();
             CDialog::OnOK();
         }
         else
@@ -90,11 +91,11 @@ void CRenameDlg::OnOKButton()
         return;
     }
     std::string path;
-    if (!IsNewNameWanted(m_strSourceName, m_strTargetName) || !GetRenamedPath(m_strTargetPath, m_strTargetName, path))
+    if (!IsNewNameWanted(m_strSourceName, m_strTargetName) || !GetRenamedPath(m_strTarget, m_strTargetName, path))
     {
         m_editTargetName.SetFocus();
         return;
     }
-    m_strTargetPath = path;
+    m_strTarget = path;
     CDialog::OnOK();
 }

@@ -11,8 +11,8 @@ public:
     explicit CRenameDlg(HWND hParent = nullptr);
     ~CRenameDlg() override;
 
-    std::string m_strSourcePath;
-    std::string m_strTargetPath;
+    std::string m_strSource;
+    std::string m_strTarget;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -1,6 +1,7 @@
 #include "ui/UpdateDlg.h"
 
 #include "engine/Platform.h"
+#include "framework/App.h"
 #include "framework/Strings.h"
 #include "resource.h"
 #include "ui/FolderBrowser.h"

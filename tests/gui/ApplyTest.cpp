@@ -417,7 +417,7 @@ TEST_F(ApplyTest, ClearListRemovesOnlyTheDoneRows)
     ExpectNoMessageBox();
     std::string added = Path("added.txt");
     ts::WriteFile(added, "added");
-    OnDialog([&](CMainDlg& dlg) { dlg.AddEntry(added.c_str(), nullptr); });
+    OnDialog([&](CMainDlg& dlg) { DialogTestAccess::Add(dlg).AddEntry(added.c_str(), nullptr); });
 
     std::vector<Row> left = {{"gone.txt", Text("<无>"), 0, overlayFailed, false},
                              {"added.txt", Text("<无>"), 0, overlayNone, false}};

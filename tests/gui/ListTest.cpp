@@ -307,7 +307,7 @@ TEST_F(ListTest, CloseAsksOnlyWhileRowsWaitForTheFirstApply)
     ExpectNoMessageBox();
     std::string added = m_folder / "added.txt";
     ts::WriteFile(added, "added");
-    OnDialog([&](CMainDlg& dlg) { dlg.AddEntry(added.c_str(), nullptr); });
+    OnDialog([&](CMainDlg& dlg) { DialogTestAccess::Add(dlg).AddEntry(added.c_str(), nullptr); });
     ASSERT_EQ(gui::ItemCount(m_hList), 2);
     gui::Click(Control(IDCANCEL));
     EXPECT_EQ(WaitForEnd(), IDCANCEL);
@@ -353,7 +353,7 @@ TEST_F(ListTest, EmptyListShowsItsMessageUntilARowExists)
 
     std::string path = m_folder / "a.txt";
     ts::WriteFile(path, "a");
-    OnDialog([&](CMainDlg& dlg) { dlg.AddEntry(path.c_str(), nullptr); });
+    OnDialog([&](CMainDlg& dlg) { DialogTestAccess::Add(dlg).AddEntry(path.c_str(), nullptr); });
     ASSERT_EQ(gui::ItemCount(m_hList), 1);
     // Left of the target column the row shows only its short name, far left of where the message stood.
     int nColumn = static_cast<int>(SendMessageA(m_hList, LVM_GETCOLUMNWIDTH, 0, 0));

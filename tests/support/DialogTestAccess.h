@@ -9,6 +9,7 @@ struct DialogTestAccess
     static CFileListCtrl& List(CMainDlg& dlg) { return dlg.m_list; }
     static int IsApplied(const CMainDlg& dlg) { return dlg.m_bApplied; }
     static int IsPendingLoaded(const CMainDlg& dlg) { return dlg.m_bPendingLoaded; }
-    static BFFCALLBACK BrowseCallback() { return &CMainDlg::BrowseCallback; }
+    static CAddCommands& Add(CMainDlg& dlg) { return dlg.m_addCommands; }
+    static BFFCALLBACK BrowseCallback() { return &CAddCommands::BrowseCallback; }
     static CLinkStatic& HomeLink(CAboutDlg& dlg) { return dlg.m_linkHome; }
 };

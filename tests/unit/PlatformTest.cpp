@@ -1,4 +1,5 @@
 #include "engine/Platform.h"
+#include "framework/App.h"
 #include "framework/Strings.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestThread.h"

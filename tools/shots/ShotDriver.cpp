@@ -232,8 +232,8 @@ BOOL CShotApp::InitInstance()
         MakeDemoFiles();
         CShot<CRenameDlg> dlg;
         dlg.m_strRectFile = __argv[2];
-        dlg.m_strSourcePath = "C:\\demo\\readme.txt";
-        dlg.m_strTargetPath = "C:\\demo\\readme.old";
+        dlg.m_strSource = "C:\\demo\\readme.txt";
+        dlg.m_strTarget = "C:\\demo\\readme.old";
         dlg.DoModal();
         return FALSE;
     }

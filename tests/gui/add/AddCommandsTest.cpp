@@ -117,7 +117,7 @@ TEST_F(AddCommandsTest, DuplicatesAreSkippedSilentlyAndADeleteMatchesAnyRequestO
         SCOPED_TRACE(c.pszName);
         StartDialog();
         std::string target = c.bDeleteFirst ? "" : Dst("a.txt");
-        OnDialog([&](CMainDlg& dlg) { dlg.AddEntry(Src("a.txt").c_str(), target.c_str()); });
+        OnDialog([&](CMainDlg& dlg) { DialogTestAccess::Add(dlg).AddEntry(Src("a.txt").c_str(), target.c_str()); });
         m_choosers->Files(m_folder / "src", {"a.txt"});
         m_choosers->Folder(m_folder / "dst");
         Command(c.nCommand);

@@ -47,7 +47,7 @@ protected:
     {
         int nItem = -1;
         OnDialog([&](CMainDlg& dlg) {
-            dlg.AddEntry(source.c_str(), target.c_str());
+            DialogTestAccess::Add(dlg).AddEntry(source.c_str(), target.c_str());
             nItem = DialogTestAccess::List(dlg).GetItemCount() - 1;
         });
         return nItem;

@@ -144,7 +144,7 @@ TEST_F(SystemDialogsTest, UpdateDialogBrowsesForTheTargetFolder)
     ts::TempFolder folder;
     ts::MakeFolder(folder / "dst");
     ts::WriteFile(folder / "a.txt", "a");
-    OnDialog([&](CMainDlg& dlg) { dlg.AddEntry((folder / "a.txt").c_str(), ""); });
+    OnDialog([&](CMainDlg& dlg) { DialogTestAccess::Add(dlg).AddEntry((folder / "a.txt").c_str(), ""); });
     m_choosers->UseRealBrowser();
 
     gui::SelectItems(m_hList, {0});

@@ -83,7 +83,7 @@ TEST_F(Win98AddTest, DropLeavesOutItemsOnAnotherDriveWithoutAWord)
 
 TEST_F(Win98AddTest, UpdateDialogRefusesATargetOnAnotherDrive)
 {
-    OnDialog([&](CMainDlg& dlg) { dlg.AddEntry(Src("a.txt").c_str(), ""); });
+    OnDialog([&](CMainDlg& dlg) { DialogTestAccess::Add(dlg).AddEntry(Src("a.txt").c_str(), ""); });
     gui::SelectItems(m_hList, {0});
     Command(ID_EDIT);
     HWND hUpdate = WaitForUpdateDlg(UiThreadId());

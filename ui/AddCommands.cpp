@@ -1,4 +1,4 @@
-#include "ui/MainDlg.h"
+#include "ui/AddCommands.h"
 
 #include "engine/BatchRun.h"
 #include "engine/Platform.h"
@@ -7,6 +7,7 @@
 #include "framework/Strings.h"
 #include "resource.h"
 #include "ui/AddFileDialog.h"
+#include "ui/FileEntryUi.h"
 #include "ui/FolderBrowser.h"
 
 #include <shellapi.h>
@@ -48,7 +49,7 @@ bool AddEachChosenFile(const std::function<BOOL(const std::string&)>& addOne)
 }
 } // namespace
 
-int CALLBACK CMainDlg::BrowseCallback(HWND, UINT uMsg, LPARAM, LPARAM)
+int CALLBACK CAddCommands::BrowseCallback(HWND, UINT uMsg, LPARAM, LPARAM)
 {
     if (uMsg != BFFM_VALIDATEFAILEDA)
         return 0;
@@ -65,24 +66,28 @@ int CALLBACK CMainDlg::BrowseCallback(HWND, UINT uMsg, LPARAM, LPARAM)
     return 1;
 }
 
-BOOL CMainDlg::OnAddCommand(UINT nId)
+CAddCommands::CAddCommands(CFileListCtrl& list, const CWindow& owner) : m_list(list), m_owner(owner)
+{
+}
+
+BOOL CAddCommands::OnCommand(UINT nId, BOOL* pbListChanged)
 {
     switch (nId)
     {
     case ID_ADD_REPLACE:
-        OnAddReplace();
+        *pbListChanged = OnAddReplace();
         break;
     case ID_ADD_DELETE:
-        OnAddDelete();
+        *pbListChanged = OnAddDelete();
         break;
     case ID_ADD_RENAME:
-        OnAddRename();
+        *pbListChanged = OnAddRename();
         break;
     case ID_ADD_FOLDER_DELETE:
-        OnAddFolderDelete();
+        *pbListChanged = OnAddFolderDelete();
         break;
     case ID_ADD_FOLDER_MOVE:
-        OnAddFolderMove();
+        *pbListChanged = OnAddFolderMove();
         break;
     default:
         return FALSE;
@@ -90,12 +95,12 @@ BOOL CMainDlg::OnAddCommand(UINT nId)
     return TRUE;
 }
 
-BrowseResult CMainDlg::BrowseForTargetFolder(std::string& folder)
+BrowseResult CAddCommands::BrowseForTargetFolder(std::string& folder)
 {
     std::string title = LoadStdString(IDS_CHOOSE_TARGET_FOLDER);
     for (;;)
     {
-        BrowseResult result = BrowseForFolder(m_hWnd, title.c_str(), kTargetFolderFlags, BrowseCallback, folder);
+        BrowseResult result = BrowseForFolder(m_owner, title.c_str(), kTargetFolderFlags, BrowseCallback, folder);
         if (result != browseCancelled)
             return result;
         if (ShowMessage(IDS_IGNORE_FILES_QUESTION, MB_ICONQUESTION | MB_YESNO) == IDYES)
@@ -103,7 +108,7 @@ BrowseResult CMainDlg::BrowseForTargetFolder(std::string& folder)
     }
 }
 
-BOOL CMainDlg::AddEntry(const char* pszSource, const char* pszTarget, BOOL bEdit)
+BOOL CAddCommands::AddEntry(const char* pszSource, const char* pszTarget, BOOL bEdit)
 {
     if (m_list.HasEntry(pszSource, pszTarget))
         return TRUE;
@@ -113,7 +118,7 @@ BOOL CMainDlg::AddEntry(const char* pszSource, const char* pszTarget, BOOL bEdit
         ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);
         return FALSE;
     }
-    if (bEdit && !pEntry->Edit())
+    if (bEdit && !EditEntry(*pEntry))
         return FALSE;
     if (m_list.InsertEntry(std::move(pEntry)) < 0)
     {
@@ -123,7 +128,7 @@ BOOL CMainDlg::AddEntry(const char* pszSource, const char* pszTarget, BOOL bEdit
     return TRUE;
 }
 
-BOOL CMainDlg::AddTargetedEntry(const std::string& source, const std::string& folder)
+BOOL CAddCommands::AddTargetedEntry(const std::string& source, const std::string& folder)
 {
     std::string target = MakeTargetPath(source.c_str(), folder.c_str());
     // No target fits in a path: an empty one would mean delete.
@@ -135,11 +140,11 @@ BOOL CMainDlg::AddTargetedEntry(const std::string& source, const std::string& fo
     return AddEntry(source.c_str(), target.c_str());
 }
 
-void CMainDlg::OnAddReplace()
+BOOL CAddCommands::OnAddReplace()
 {
     std::vector<std::string> paths = ChooseFiles();
     if (paths.empty())
-        return;
+        return FALSE;
     BOOL bNT = IsWindowsNT();
     const std::string& first = paths.front();
     std::string folder;
@@ -147,11 +152,11 @@ void CMainDlg::OnAddReplace()
     {
         BrowseResult result = BrowseForTargetFolder(folder);
         if (result == browseCancelled)
-            return;
+            return FALSE;
         if (result == browseNoPath)
         {
             ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
-            return;
+            return FALSE;
         }
         if (!bNT && !PathIsSameRootA(first.c_str(), folder.c_str()))
         {
@@ -170,22 +175,20 @@ void CMainDlg::OnAddReplace()
         if (!AddTargetedEntry(path, folder))
             break;
     }
-    UpdateApplyButton();
+    return TRUE;
 }
 
-void CMainDlg::OnAddDelete()
+BOOL CAddCommands::OnAddDelete()
 {
-    if (AddEachChosenFile([this](const std::string& path) { return AddEntry(path.c_str(), ""); }))
-        UpdateApplyButton();
+    return AddEachChosenFile([this](const std::string& path) { return AddEntry(path.c_str(), ""); });
 }
 
-void CMainDlg::OnAddRename()
+BOOL CAddCommands::OnAddRename()
 {
-    if (AddEachChosenFile([this](const std::string& path) { return AddRenameEntry(path.c_str()); }))
-        UpdateApplyButton();
+    return AddEachChosenFile([this](const std::string& path) { return AddRenameEntry(path.c_str()); });
 }
 
-BOOL CMainDlg::AddRenameEntry(const char* pszPath)
+BOOL CAddCommands::AddRenameEntry(const char* pszPath)
 {
     std::string target = MakeCopyName(pszPath);
     // No proposal fits: an empty target would mean delete.
@@ -197,19 +200,19 @@ BOOL CMainDlg::AddRenameEntry(const char* pszPath)
     return AddEntry(pszPath, target.c_str(), TRUE);
 }
 
-void CMainDlg::OnAddFolderDelete()
+BOOL CAddCommands::OnAddFolderDelete()
 {
     std::string title = LoadStdString(IDS_CHOOSE_FOLDER_TO_DELETE);
     std::string folder;
-    BrowseResult result = BrowseForFolder(m_hWnd, title.c_str(), BIF_RETURNONLYFSDIRS, nullptr, folder);
+    BrowseResult result = BrowseForFolder(m_owner, title.c_str(), BIF_RETURNONLYFSDIRS, nullptr, folder);
     if (result == browseCancelled)
-        return;
+        return FALSE;
     if (result == browseNoPath || !AddFolderDeleteEntries(folder.c_str()))
         ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
-    UpdateApplyButton();
+    return TRUE;
 }
 
-BOOL CMainDlg::AddFolderDeleteEntries(const char* pszFolder)
+BOOL CAddCommands::AddFolderDeleteEntries(const char* pszFolder)
 {
     if (m_list.HasEntry(pszFolder, ""))
         return TRUE;
@@ -220,17 +223,17 @@ BOOL CMainDlg::AddFolderDeleteEntries(const char* pszFolder)
     return dwError == 0 && m_list.InsertEntries(std::move(entries));
 }
 
-void CMainDlg::OnAddFolderMove()
+BOOL CAddCommands::OnAddFolderMove()
 {
     std::string sourceTitle = LoadStdString(IDS_CHOOSE_FOLDER_TO_MOVE);
     std::string source;
     BrowseResult result =
-        BrowseForFolder(m_hWnd, sourceTitle.c_str(), BIF_RETURNONLYFSDIRS, nullptr, source);
+        BrowseForFolder(m_owner, sourceTitle.c_str(), BIF_RETURNONLYFSDIRS, nullptr, source);
     if (result == browseChosen)
     {
         std::string targetTitle = LoadStdString(IDS_CHOOSE_TARGET_FOLDER);
         std::string target;
-        result = BrowseForFolder(m_hWnd, targetTitle.c_str(), kMoveTargetFlags, nullptr, target);
+        result = BrowseForFolder(m_owner, targetTitle.c_str(), kMoveTargetFlags, nullptr, target);
         if (result == browseChosen)
         {
             if (source == target)
@@ -240,16 +243,17 @@ void CMainDlg::OnAddFolderMove()
             else
             {
                 AddEntry(source.c_str(), target.c_str());
-                UpdateApplyButton();
+                return TRUE;
             }
-            return;
+            return FALSE;
         }
     }
     if (result == browseNoPath)
         ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
+    return FALSE;
 }
 
-void CMainDlg::OnDropFiles(HDROP hDrop)
+BOOL CAddCommands::OnDropFiles(HDROP hDrop)
 {
     CDrop drop(hDrop);
     std::string folder;
@@ -258,7 +262,7 @@ void CMainDlg::OnDropFiles(HDROP hDrop)
     {
         if (result == browseNoPath)
             ShowMessage(IDS_INTERNAL_ERROR, MB_ICONERROR);
-        return;
+        return FALSE;
     }
     UINT nCount = DragQueryFileA(hDrop, 0xFFFFFFFF, nullptr, 0);
     BOOL bNT = IsWindowsNT();
@@ -276,5 +280,5 @@ void CMainDlg::OnDropFiles(HDROP hDrop)
         if (!AddTargetedEntry(szItem, folder))
             break;
     }
-    UpdateApplyButton();
+    return TRUE;
 }
