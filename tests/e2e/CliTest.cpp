@@ -24,23 +24,21 @@ const DWORD kInteractive = 0xFFFFFFFF;
 DWORD RunInteractive(const std::string& args, bool& bShown)
 {
     bShown = false;
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
     std::string cmd = Quote(ts::TrivalenExe()) + args;
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    CHandle process;
+    DWORD dwProcessId = 0;
+    if (!ts::StartProcess(cmd, process, &dwProcessId))
     {
         ADD_FAILURE() << "cannot start " << cmd;
         return 0;
     }
-    CloseHandle(pi.hThread);
     bool bEnded = false;
     for (int i = 0; i < 600 && !bEnded; ++i)
     {
-        bEnded = WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0;
+        bEnded = WaitForSingleObject(process, 100) == WAIT_OBJECT_0;
         if (!bEnded)
         {
-            for (HWND hWnd : ts::VisibleWindowsOf(pi.dwProcessId))
+            for (HWND hWnd : ts::VisibleWindowsOf(dwProcessId))
             {
                 bShown = true;
                 PostMessageA(hWnd, WM_CLOSE, 0, 0);
@@ -49,13 +47,12 @@ DWORD RunInteractive(const std::string& args, bool& bShown)
     }
     DWORD dwCode = 0;
     if (bEnded)
-        GetExitCodeProcess(pi.hProcess, &dwCode);
+        GetExitCodeProcess(process, &dwCode);
     else
     {
-        TerminateProcess(pi.hProcess, 0);
+        TerminateProcess(process, 0);
         ADD_FAILURE() << "did not end: " << cmd;
     }
-    CloseHandle(pi.hProcess);
     return dwCode;
 }
 
@@ -595,23 +592,16 @@ TEST_F(Cli, AWindowLessRunMakesNoWindow)
     for (int i = 0; i < 1500; ++i)
         ts::WriteFile(folder + "\\" + std::to_string(i) + ".txt", "x");
 
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    std::string cmd = Quote(ts::TrivalenExe()) + " " + Quote(folder);
-    ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    CloseHandle(pi.hThread);
+    CHandle process;
+    DWORD dwProcessId = 0;
+    ASSERT_TRUE(ts::StartProcess(Quote(ts::TrivalenExe()) + " " + Quote(folder), process, &dwProcessId));
     int nLooks = 0, nWindows = 0;
-    while (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT && nLooks < 100000)
+    while (WaitForSingleObject(process, 0) == WAIT_TIMEOUT && nLooks < 100000)
     {
-        nWindows += CountWindowsOf(pi.dwProcessId);
+        nWindows += CountWindowsOf(dwProcessId);
         ++nLooks;
     }
-    DWORD dwCode = 0;
-    WaitForSingleObject(pi.hProcess, 60000);
-    GetExitCodeProcess(pi.hProcess, &dwCode);
-    CloseHandle(pi.hProcess);
-    EXPECT_EQ(dwCode, 5u);
+    EXPECT_EQ(ts::WaitForExit(process, 60000), 5u);
     EXPECT_FALSE(ts::Exists(folder));
     EXPECT_GT(nLooks, 10) << "the run ended before it could be watched";
     EXPECT_EQ(nWindows, 0);
@@ -637,10 +627,7 @@ TEST_F(Cli, OnTheNineXLineAReplaceSwapsByRenames)
     EXPECT_EQ(ts::Snapshot(m_temp / "work"), (std::vector<std::string>{source + "=newer", target + "=new"}));
     EXPECT_FALSE(HasPendingValue());
 
-    HKEY hKey;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults", 0, KEY_ALL_ACCESS, &hKey) == ERROR_SUCCESS)
-    {
-        RegDeleteKeyA(hKey, name.c_str());
-        RegCloseKey(hKey);
-    }
+    CRegKey appDefaults;
+    if (appDefaults.Open(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults", KEY_ALL_ACCESS) == ERROR_SUCCESS)
+        RegDeleteKeyA(appDefaults, name.c_str());
 }

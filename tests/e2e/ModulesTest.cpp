@@ -66,11 +66,12 @@ struct CRun
 CRun RunDebugged(const std::string& args)
 {
     CRun run;
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
     std::string cmd = Quote(ts::TrivalenExe()) + args;
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr, &si, &pi))
+    ts::StartOptions options;
+    options.dwFlags = DEBUG_ONLY_THIS_PROCESS;
+    CHandle process;
+    DWORD dwProcessId = 0;
+    if (!ts::StartProcess(cmd, process, &dwProcessId, options))
     {
         ADD_FAILURE() << "cannot start " << cmd << " under the debugger: " << GetLastError();
         return run;
@@ -81,12 +82,12 @@ CRun RunDebugged(const std::string& args)
         DEBUG_EVENT event;
         if (!WaitForDebugEvent(&event, 100))
         {
-            for (HWND hWnd : ts::VisibleWindowsOf(pi.dwProcessId))
+            for (HWND hWnd : ts::VisibleWindowsOf(dwProcessId))
                 PostMessageA(hWnd, WM_CLOSE, 0, 0);
             if (GetTickCount() - dwStart > 60000)
             {
                 ADD_FAILURE() << "did not end: " << cmd;
-                TerminateProcess(pi.hProcess, ~0u);
+                TerminateProcess(process, ~0u);
                 dwStart = GetTickCount();
             }
             continue;
@@ -95,16 +96,18 @@ CRun RunDebugged(const std::string& args)
         switch (event.dwDebugEventCode)
         {
         case CREATE_PROCESS_DEBUG_EVENT:
-            CloseHandle(event.u.CreateProcessInfo.hFile);
+        {
+            CHandle file(event.u.CreateProcessInfo.hFile);
             break;
+        }
         case LOAD_DLL_DEBUG_EVENT:
         {
-            std::string name = ModuleName(pi.hProcess, event.u.LoadDll);
+            CHandle file(event.u.LoadDll.hFile);
+            std::string name = ModuleName(process, event.u.LoadDll);
             if (name.empty())
                 ++run.nUnnamed;
             else
                 run.modules.insert(name);
-            CloseHandle(event.u.LoadDll.hFile);
             break;
         }
         case EXCEPTION_DEBUG_EVENT:
@@ -121,8 +124,6 @@ CRun RunDebugged(const std::string& args)
         }
         ContinueDebugEvent(event.dwProcessId, event.dwThreadId, dwContinue);
     }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
     return run;
 }
 
@@ -136,16 +137,14 @@ public:
         : m_strPath(folder + "\\trv_without.exe"), m_strKey("Software\\Wine\\AppDefaults\\trv_without.exe")
     {
         CopyFileA(program.c_str(), m_strPath.c_str(), FALSE);
-        HKEY hKey;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, (m_strKey + "\\DllOverrides").c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                            nullptr, &hKey, nullptr) != ERROR_SUCCESS)
+        CRegKey key;
+        if (key.Create(HKEY_CURRENT_USER, (m_strKey + "\\DllOverrides").c_str(), KEY_SET_VALUE) != ERROR_SUCCESS)
             return;
         for (const char* pszLibrary : libraries)
         {
             std::string name = pszLibrary;
-            RegSetValueExA(hKey, name.substr(0, name.find('.')).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
+            RegSetValueExA(key, name.substr(0, name.find('.')).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
         }
-        RegCloseKey(hKey);
     }
     ~CProgramWithout()
     {
@@ -169,53 +168,43 @@ public:
     explicit CStartedRun(const std::string& commandLine)
     {
         SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
-        HANDLE hWrite = nullptr;
-        if (!CreatePipe(&m_hRead, &hWrite, &sa, 0))
+        HANDLE hRead = nullptr, hWrite = nullptr;
+        if (!CreatePipe(&hRead, &hWrite, &sa, 0))
             return;
-        SetHandleInformation(m_hRead, HANDLE_FLAG_INHERIT, 0);
-        STARTUPINFOA si = {};
-        si.cb = sizeof(si);
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdOutput = hWrite;
-        si.hStdError = hWrite;
-        std::string cmd = commandLine;
-        if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &m_pi))
-            m_pi = PROCESS_INFORMATION();
-        CloseHandle(hWrite);
+        m_read.Attach(hRead);
+        CHandle write(hWrite);
+        SetHandleInformation(m_read, HANDLE_FLAG_INHERIT, 0);
+        ts::StartOptions options;
+        options.hOutput = write;
+        ts::StartProcess(commandLine, m_process, &m_dwProcessId, options);
     }
     ~CStartedRun()
     {
-        if (m_pi.hProcess != nullptr)
-        {
-            if (WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(m_pi.hProcess, ~0u);
-            CloseHandle(m_pi.hThread);
-            CloseHandle(m_pi.hProcess);
-        }
-        if (m_hRead != nullptr)
-            CloseHandle(m_hRead);
+        if (m_process.IsValid() && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT)
+            TerminateProcess(m_process, ~0u);
     }
     CStartedRun(const CStartedRun&) = delete;
     CStartedRun& operator=(const CStartedRun&) = delete;
 
-    bool IsStarted() const { return m_pi.hProcess != nullptr; }
-    DWORD ProcessId() const { return m_pi.dwProcessId; }
+    bool IsStarted() const { return m_process.IsValid(); }
+    DWORD ProcessId() const { return m_dwProcessId; }
     // The exit code, ~0u when the run does not end in time; then what it wrote.
     DWORD Wait(std::string& output)
     {
         DWORD dwCode = ~0u;
-        if (WaitForSingleObject(m_pi.hProcess, 60000) == WAIT_OBJECT_0)
-            GetExitCodeProcess(m_pi.hProcess, &dwCode);
+        if (WaitForSingleObject(m_process, 60000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(m_process, &dwCode);
         char szBuffer[512];
         DWORD dwRead = 0;
-        while (dwCode != ~0u && ReadFile(m_hRead, szBuffer, sizeof(szBuffer), &dwRead, nullptr) && dwRead > 0)
+        while (dwCode != ~0u && ReadFile(m_read, szBuffer, sizeof(szBuffer), &dwRead, nullptr) && dwRead > 0)
             output.append(szBuffer, dwRead);
         return dwCode;
     }
 
 private:
-    HANDLE m_hRead = nullptr;
-    PROCESS_INFORMATION m_pi = {};
+    CHandle m_read;
+    CHandle m_process;
+    DWORD m_dwProcessId = 0;
 };
 
 std::string MissingText(const char* pszLibrary)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,42 +22,22 @@ std::vector<std::string> Files(const std::string& folder)
 {
     std::vector<std::string> items;
     WIN32_FIND_DATAA data;
-    HANDLE hFind = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (hFind == INVALID_HANDLE_VALUE)
+    CFindFile find;
+    if (!find.FindFirst((folder + "\\*").c_str(), &data))
         return items;
     do
     {
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             items.push_back(std::string(data.cFileName) + "=" + ts::ReadFile(folder + "\\" + data.cFileName));
-    } while (FindNextFileA(hFind, &data));
-    FindClose(hFind);
+    } while (find.FindNext(&data));
     std::sort(items.begin(), items.end());
     return items;
 }
 
-// The executable under test started with the arguments, not waited for; null when it did not start.
-HANDLE StartTrivalen(const std::string& args)
+// The executable under test started with the arguments, not waited for; an invalid handle when it did not start.
+void StartTrivalen(const std::string& args, CHandle& process)
 {
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    std::string cmd = Quote(ts::TrivalenExe()) + " " + args;
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return nullptr;
-    CloseHandle(pi.hThread);
-    return pi.hProcess;
-}
-
-// The exit code once the process has ended, ~0u when it does not end in time; the handle is closed.
-DWORD WaitForExit(HANDLE hProcess, DWORD dwTimeoutMs = 60000)
-{
-    if (hProcess == nullptr)
-        return ~0u;
-    DWORD dwExit = ~0u;
-    if (WaitForSingleObject(hProcess, dwTimeoutMs) != WAIT_OBJECT_0 || !GetExitCodeProcess(hProcess, &dwExit))
-        dwExit = ~0u;
-    CloseHandle(hProcess);
-    return dwExit;
+    ts::StartProcess(Quote(ts::TrivalenExe()) + " " + args, process);
 }
 
 class PendingList : public ::testing::Test
@@ -190,10 +171,8 @@ public:
             m_folders.insert(m_folders.begin(), path);
         }
         m_file = path + L"\\long.txt";
-        HANDLE hFile = CreateFileW(m_file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        m_bMade = hFile != INVALID_HANDLE_VALUE;
-        if (m_bMade)
-            CloseHandle(hFile);
+        CHandle file(CreateFileW(m_file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        m_bMade = file.IsValid();
     }
     ~LongPathFile()
     {
@@ -289,15 +268,15 @@ TEST_F(PendingList, ARunRegistersNothingWhileAnotherHoldsTheList)
     ts::WriteFile(held, "held");
     ts::HeldFile hold(held);
     ASSERT_TRUE(hold.IsHeld());
-    HANDLE hRun;
+    CHandle run;
     {
         CPendingListLock lock;
-        hRun = StartTrivalen(Quote(held));
-        ASSERT_NE(hRun, nullptr);
-        EXPECT_EQ(WaitForSingleObject(hRun, 2000), static_cast<DWORD>(WAIT_TIMEOUT));
+        StartTrivalen(Quote(held), run);
+        ASSERT_TRUE(run.IsValid());
+        EXPECT_EQ(WaitForSingleObject(run, 2000), static_cast<DWORD>(WAIT_TIMEOUT));
         EXPECT_TRUE(ts::ReadPendingPairs().empty());
     }
-    EXPECT_EQ(WaitForExit(hRun), 6u);
+    EXPECT_EQ(ts::WaitForExit(run, 60000), 6u);
     EXPECT_EQ(ts::ReadPendingPairs(), (std::vector<std::string>{Nt(held), ""}));
 }
 
@@ -322,9 +301,11 @@ TEST_F(PendingList, ARunRefusesWhenItCannotHaveTheList)
 
         // Both kinds of run at once, so that they wait out their time together.
         DWORD dwStart = GetTickCount();
-        HANDLE hList = StartTrivalen("/processlist"), hDelete = StartTrivalen(Quote(held));
-        EXPECT_EQ(WaitForExit(hList), 1u);
-        EXPECT_EQ(WaitForExit(hDelete), 1u);
+        CHandle list, run;
+        StartTrivalen("/processlist", list);
+        StartTrivalen(Quote(held), run);
+        EXPECT_EQ(ts::WaitForExit(list, 60000), 1u);
+        EXPECT_EQ(ts::WaitForExit(run, 60000), 1u);
         DWORD dwTook = GetTickCount() - dwStart;
         if (blocker == ts::lockMutex)
             EXPECT_GE(dwTook, kPendingListWaitMs - 1000) << "refused without waiting";
@@ -377,28 +358,27 @@ TEST_F(PendingList, TwoRunsAtOnceLeaveEveryOperationPendingExactlyOnce)
     const int kFiles = 300;
     ts::TempFolder folder;
     std::vector<std::string> pending;
-    std::vector<HANDLE> holds;
+    std::deque<CHandle> holds;
     // This process holds the files: sharing is enforced between Wine processes, the holder's own included.
     for (int i = 0; i < kFiles; ++i)
     {
         std::string path = folder / ("held" + std::to_string(i) + ".txt");
         ts::WriteFile(path, path);
-        HANDLE hFile = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(hFile, INVALID_HANDLE_VALUE) << path;
-        holds.push_back(hFile);
+        holds.emplace_back(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(holds.back().IsValid()) << path;
         pending.push_back(Nt(path));
         pending.push_back("");
     }
     ts::WritePendingPairs(pending);
 
-    HANDLE runs[] = {StartTrivalen("/processlist"), StartTrivalen("/processlist")};
-    for (HANDLE hRun : runs)
-        EXPECT_EQ(WaitForExit(hRun, 240000), 6u);
+    CHandle runs[2];
+    for (CHandle& run : runs)
+        StartTrivalen("/processlist", run);
+    for (CHandle& run : runs)
+        EXPECT_EQ(ts::WaitForExit(run, 240000), 6u);
 
     std::vector<std::string> after = ts::ReadPendingPairs();
     EXPECT_EQ(after.size(), pending.size());
     EXPECT_TRUE(after == pending) << "each of the " << kFiles << " deletes once, in the old order";
-    for (HANDLE hFile : holds)
-        CloseHandle(hFile);
 }
 } // namespace

@@ -33,11 +33,8 @@ BOOL WINAPI FakeSfcIsFileProtected(HANDLE, LPCWSTR pszPath)
 
 bool KeyExists(HKEY hRoot, const char* pszKey)
 {
-    HKEY hKey;
-    if (RegOpenKeyExA(hRoot, pszKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(hKey);
-    return true;
+    CRegKey key;
+    return key.Open(hRoot, pszKey, KEY_READ) == ERROR_SUCCESS;
 }
 
 int ReadDword(const char* pszName)

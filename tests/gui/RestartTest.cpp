@@ -35,11 +35,8 @@ protected:
 
     void TearDown() override
     {
-        if (m_pi.hProcess != nullptr)
-        {
-            TerminateProcess(m_pi.hProcess, 1);
-            CloseHandle(m_pi.hProcess);
-        }
+        if (m_process.IsValid())
+            TerminateProcess(m_process, 1);
         for (const Saved& value : m_saved)
         {
             if (value.bExists)
@@ -51,23 +48,20 @@ protected:
 
     void StartTrivalen()
     {
-        STARTUPINFOA si = {};
-        si.cb = sizeof(si);
-        std::string cmd = ts::Quote(ts::TrivalenExe());
-        ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi));
-        CloseHandle(m_pi.hThread);
+        ASSERT_TRUE(ts::StartProcess(ts::Quote(ts::TrivalenExe()), m_process, &m_dwProcessId));
     }
 
     void Answer(const std::string& text, int nButton)
     {
-        HWND hBox = ts::FindMessageBox(m_pi.dwProcessId, 30000);
+        HWND hBox = ts::FindMessageBox(m_dwProcessId, 30000);
         ASSERT_NE(hBox, nullptr) << "no box: " << text;
         EXPECT_EQ(ts::GetMessageBoxText(hBox), text);
         ts::PressButton(hBox, nButton);
         ASSERT_TRUE(gui::WaitFor([&] { return !IsWindow(hBox); }));
     }
 
-    PROCESS_INFORMATION m_pi = {};
+    CHandle m_process;
+    DWORD m_dwProcessId = 0;
     std::vector<Saved> m_saved = {
         {HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations", false, 0, {}},
         {HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations.Backup", false, 0, {}},
@@ -91,7 +85,7 @@ TEST_F(RestartTest, YesRestartsAndTheRestartReplacesTheHeldFile)
     ts::WritePendingPairs({"\\??\\" + source, "!\\??\\" + target});
 
     StartTrivalen();
-    HWND hDlg = gui::WaitForProcessDialog(m_pi.dwProcessId, kFileList, 30000);
+    HWND hDlg = gui::WaitForProcessDialog(m_dwProcessId, kFileList, 30000);
     ASSERT_NE(hDlg, nullptr) << "trivalen.exe shows no main dialog";
     Answer(ts::Ansi("一些文件已被标记为延迟重命名或从系统中取消更正。你确定要从系统列表中移除它们吗？"), IDNO);
     HWND hApply = GetDlgItem(hDlg, IDOK);
@@ -102,7 +96,7 @@ TEST_F(RestartTest, YesRestartsAndTheRestartReplacesTheHeldFile)
                "holder.exe (" + std::to_string(held.ProcessId()) + ")",
            IDYES);
 
-    EXPECT_EQ(WaitForSingleObject(m_pi.hProcess, 60000), WAIT_OBJECT_0) << "the restart did not end trivalen.exe";
+    EXPECT_EQ(WaitForSingleObject(m_process, 60000), WAIT_OBJECT_0) << "the restart did not end trivalen.exe";
     // The restart runs on after trivalen.exe has gone: the move first, then the list is deleted.
     EXPECT_TRUE(gui::WaitFor(
         [&] { return !ts::Exists(source) && ts::ReadFile(target) == "new" && ts::ReadPendingPairs().empty(); },

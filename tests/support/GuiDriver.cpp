@@ -67,37 +67,7 @@ bool RunAgainWithUnmanagedWindows(int* pnExitCode)
     const char kChildMarker[] = "GUI_DRIVER_UNMANAGED_RUN";
     if (GetEnvironmentVariableA(kChildMarker, nullptr, 0) != 0)
         return false;
-    char szPath[MAX_PATH];
-    GetModuleFileNameA(nullptr, szPath, MAX_PATH);
-    const char* pszName = strrchr(szPath, '\\');
-    std::string appKey = std::string("Software\\Wine\\AppDefaults\\") + (pszName ? pszName + 1 : szPath);
-    std::string x11Key = appKey + "\\X11 Driver";
-    HKEY hKey;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, x11Key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &hKey, nullptr) !=
-        ERROR_SUCCESS)
-        return false;
-    RegSetValueExA(hKey, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-    RegCloseKey(hKey);
-
-    SetEnvironmentVariableA(kChildMarker, "1");
-    std::string commandLine = GetCommandLineA();
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    *pnExitCode = 1;
-    if (CreateProcessA(szPath, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
-    {
-        CloseHandle(pi.hThread);
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        DWORD dwCode = 1;
-        GetExitCodeProcess(pi.hProcess, &dwCode);
-        CloseHandle(pi.hProcess);
-        *pnExitCode = static_cast<int>(dwCode);
-    }
-    // Any other setting for the program stays: a key goes only once it is empty.
-    SHDeleteValueA(HKEY_CURRENT_USER, x11Key.c_str(), "Managed");
-    SHDeleteEmptyKeyA(HKEY_CURRENT_USER, x11Key.c_str());
-    SHDeleteEmptyKeyA(HKEY_CURRENT_USER, appKey.c_str());
+    *pnExitCode = ts::RunAgainWithWineSetting("X11 Driver", "Managed", "N", kChildMarker);
     return true;
 }
 
@@ -118,16 +88,12 @@ UiThread::~UiThread()
 {
     if (m_thread.joinable())
         m_thread.join();
-    if (m_hReady != nullptr)
-        CloseHandle(m_hReady);
-    if (m_hDone != nullptr)
-        CloseHandle(m_hDone);
 }
 
 void UiThread::Start(std::function<INT_PTR()> body)
 {
-    m_hReady = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    m_hDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_hReady.Attach(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    m_hDone.Attach(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     m_thread = ts::Thread(&UiThread::ThreadMain, this, std::move(body));
     WaitForSingleObject(m_hReady, INFINITE);
 }
@@ -169,7 +135,7 @@ void UiThread::ThreadMain(std::function<INT_PTR()> body)
 
 bool UiThread::Join(DWORD dwTimeoutMs)
 {
-    if (m_hDone == nullptr || WaitForSingleObject(m_hDone, dwTimeoutMs) != WAIT_OBJECT_0)
+    if (!m_hDone.IsValid() || WaitForSingleObject(m_hDone, dwTimeoutMs) != WAIT_OBJECT_0)
         return false;
     if (m_thread.joinable())
         m_thread.join();
@@ -178,7 +144,7 @@ bool UiThread::Join(DWORD dwTimeoutMs)
 
 bool UiThread::IsRunning() const
 {
-    return m_hDone != nullptr && WaitForSingleObject(m_hDone, 0) != WAIT_OBJECT_0;
+    return m_hDone.IsValid() && WaitForSingleObject(m_hDone, 0) != WAIT_OBJECT_0;
 }
 
 void UiThread::Invoke(const std::function<void()>& fn) const

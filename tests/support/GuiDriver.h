@@ -3,6 +3,7 @@
 // Drives real windows of this process as a user would: a UI thread of their own, windows and controls
 // found by class and id, commands and clicks posted, list rows read back, message boxes answered, keys
 // typed through the system's input queue, and pixels read from the screen.
+#include "framework/Handle.h"
 #include "tests/support/TestThread.h"
 
 #include <windows.h>
@@ -73,8 +74,8 @@ private:
     static LRESULT CALLBACK InvokeWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
     ts::Thread m_thread;
-    HANDLE m_hReady = nullptr;
-    HANDLE m_hDone = nullptr;
+    CHandle m_hReady;
+    CHandle m_hDone;
     DWORD m_dwThreadId = 0;
     HWND m_hInvoke = nullptr;
     INT_PTR m_nResult = -1;

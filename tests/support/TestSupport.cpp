@@ -3,8 +3,11 @@
 #include "tests/support/ProcessWindows.h"
 
 #include "engine/PendingRegistry.h"
+#include "framework/Handle.h"
 
 #include <gtest/gtest.h>
+
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -54,16 +57,15 @@ void RemoveTree(const std::string& path)
     if (!(dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
     {
         WIN32_FIND_DATAA data;
-        HANDLE hFind = FindFirstFileA((path + "\\*").c_str(), &data);
-        if (hFind != INVALID_HANDLE_VALUE)
+        CFindFile find;
+        if (find.FindFirst((path + "\\*").c_str(), &data))
         {
             do
             {
                 std::string name = data.cFileName;
                 if (name != "." && name != "..")
                     RemoveTree(path + "\\" + name);
-            } while (FindNextFileA(hFind, &data));
-            FindClose(hFind);
+            } while (find.FindNext(&data));
         }
     }
     // A link to a folder goes with DeleteFile under Wine when RemoveDirectory refuses it.
@@ -73,25 +75,23 @@ void RemoveTree(const std::string& path)
 
 void WriteFile(const std::string& path, const std::string& data)
 {
-    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(hFile, INVALID_HANDLE_VALUE) << path << " error " << GetLastError();
+    CHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file.IsValid()) << path << " error " << GetLastError();
     DWORD dwWritten = 0;
-    ::WriteFile(hFile, data.data(), static_cast<DWORD>(data.size()), &dwWritten, nullptr);
-    CloseHandle(hFile);
+    ::WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &dwWritten, nullptr);
     ASSERT_EQ(dwWritten, data.size());
 }
 
 std::string ReadFile(const std::string& path)
 {
-    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
+    CHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
         return std::string();
-    std::string data(GetFileSize(hFile, nullptr), '\0');
+    std::string data(GetFileSize(file, nullptr), '\0');
     DWORD dwRead = 0;
     if (!data.empty())
-        ::ReadFile(hFile, &data[0], static_cast<DWORD>(data.size()), &dwRead, nullptr);
-    CloseHandle(hFile);
+        ::ReadFile(file, &data[0], static_cast<DWORD>(data.size()), &dwRead, nullptr);
     data.resize(dwRead);
     return data;
 }
@@ -132,22 +132,46 @@ std::string Quote(const std::string& s)
     return "\"" + s + "\"";
 }
 
-DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs)
+bool StartProcess(const std::string& commandLine, CHandle& process, DWORD* pdwProcessId, const StartOptions& options)
 {
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
+    if (options.hOutput != nullptr)
+    {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = options.hOutput;
+        si.hStdError = options.hOutput;
+    }
     PROCESS_INFORMATION pi = {};
     std::string cmd = commandLine;
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return ~0u;
-    CloseHandle(pi.hThread);
+    BOOL bInherit = options.bInherit || options.hOutput != nullptr;
+    if (!CreateProcessA(options.pszApplication, &cmd[0], nullptr, nullptr, bInherit, options.dwFlags, nullptr, nullptr,
+                        &si, &pi))
+        return false;
+    CHandle thread(pi.hThread);
+    process.Attach(pi.hProcess);
+    if (pdwProcessId != nullptr)
+        *pdwProcessId = pi.dwProcessId;
+    return true;
+}
+
+DWORD WaitForExit(HANDLE hProcess, DWORD dwTimeoutMs)
+{
     DWORD dwCode = ~0u;
-    if (WaitForSingleObject(pi.hProcess, dwTimeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &dwCode);
-    else
-        TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hProcess);
+    if (WaitForSingleObject(hProcess, dwTimeoutMs) != WAIT_OBJECT_0 || !GetExitCodeProcess(hProcess, &dwCode))
+    {
+        TerminateProcess(hProcess, 1);
+        dwCode = ~0u;
+    }
     return dwCode;
+}
+
+DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs)
+{
+    CHandle process;
+    if (!StartProcess(commandLine, process))
+        return ~0u;
+    return WaitForExit(process, dwTimeoutMs);
 }
 
 DWORD Trivalen(const std::string& args)
@@ -180,17 +204,11 @@ HeldFile::HeldFile(const std::string& path, bool bWindow)
                          std::to_string(++nMarker) + ".ready";
     DeleteFileA(marker.c_str());
     std::string cmd = Quote(HelperPath("holder.exe")) + " " + Quote(path) + " " + Quote(marker) + (bWindow ? " window" : "");
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!StartProcess(cmd, m_process, &m_dwProcessId))
         return;
-    CloseHandle(pi.hThread);
-    m_hProcess = pi.hProcess;
-    m_dwProcessId = pi.dwProcessId;
     for (int i = 0; i < 200 && !Exists(marker); ++i)
     {
-        if (WaitForSingleObject(m_hProcess, 50) == WAIT_OBJECT_0)
+        if (WaitForSingleObject(m_process, 50) == WAIT_OBJECT_0)
             break;
     }
     if (!Exists(marker))
@@ -205,12 +223,11 @@ HeldFile::~HeldFile()
 
 void HeldFile::Release()
 {
-    if (m_hProcess == nullptr)
+    if (!m_process.IsValid())
         return;
-    TerminateProcess(m_hProcess, 0);
-    WaitForSingleObject(m_hProcess, 10000);
-    CloseHandle(m_hProcess);
-    m_hProcess = nullptr;
+    TerminateProcess(m_process, 0);
+    WaitForSingleObject(m_process, 10000);
+    m_process.Close();
 }
 
 HeldLock::HeldLock(LockBlocker blocker)
@@ -220,10 +237,8 @@ HeldLock::HeldLock(LockBlocker blocker)
 
 WideFile::WideFile(const std::wstring& path) : m_path(path)
 {
-    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    m_bMade = hFile != INVALID_HANDLE_VALUE;
-    if (m_bMade)
-        CloseHandle(hFile);
+    CHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    m_bMade = file.IsValid();
 }
 
 WideFile::~WideFile()
@@ -236,19 +251,18 @@ const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Mana
 
 bool ReadValue(HKEY hRoot, const char* pszKey, const char* pszName, std::string& data, DWORD* pType)
 {
-    HKEY hKey;
+    CRegKey key;
     data.clear();
-    if (RegOpenKeyExA(hRoot, pszKey, 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
+    if (key.Open(hRoot, pszKey, KEY_QUERY_VALUE) != ERROR_SUCCESS)
         return false;
     DWORD dwType = 0, cbData = 0;
-    LONG lResult = RegQueryValueExA(hKey, pszName, nullptr, &dwType, nullptr, &cbData);
+    LONG lResult = RegQueryValueExA(key, pszName, nullptr, &dwType, nullptr, &cbData);
     if (lResult == ERROR_SUCCESS && cbData > 0)
     {
         data.resize(cbData);
-        lResult = RegQueryValueExA(hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&data[0]), &cbData);
+        lResult = RegQueryValueExA(key, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&data[0]), &cbData);
         data.resize(cbData);
     }
-    RegCloseKey(hKey);
     if (pType)
         *pType = dwType;
     return lResult == ERROR_SUCCESS;
@@ -256,19 +270,16 @@ bool ReadValue(HKEY hRoot, const char* pszKey, const char* pszName, std::string&
 
 void WriteValue(HKEY hRoot, const char* pszKey, const char* pszName, DWORD dwType, const std::string& data)
 {
-    HKEY hKey;
-    ASSERT_EQ(RegCreateKeyExA(hRoot, pszKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &hKey, nullptr), ERROR_SUCCESS);
-    RegSetValueExA(hKey, pszName, 0, dwType, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));
-    RegCloseKey(hKey);
+    CRegKey key;
+    ASSERT_EQ(key.Create(hRoot, pszKey, KEY_SET_VALUE), ERROR_SUCCESS);
+    RegSetValueExA(key, pszName, 0, dwType, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));
 }
 
 void DeleteValue(HKEY hRoot, const char* pszKey, const char* pszName)
 {
-    HKEY hKey;
-    if (RegOpenKeyExA(hRoot, pszKey, 0, KEY_SET_VALUE, &hKey) != ERROR_SUCCESS)
-        return;
-    RegDeleteValueA(hKey, pszName);
-    RegCloseKey(hKey);
+    CRegKey key;
+    if (key.Open(hRoot, pszKey, KEY_SET_VALUE) == ERROR_SUCCESS)
+        RegDeleteValueA(key, pszName);
 }
 
 void ClearPendingValues()
@@ -308,20 +319,19 @@ std::vector<std::string> SplitMultiSz(const std::string& data)
 
 bool ReadWideValue(const char* pszName, std::string& data, DWORD* pType)
 {
-    HKEY hKey;
+    CRegKey key;
     data.clear();
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
+    if (key.Open(HKEY_LOCAL_MACHINE, kSessionManager, KEY_QUERY_VALUE) != ERROR_SUCCESS)
         return false;
     std::wstring name = Wide(pszName);
     DWORD dwType = 0, cbData = 0;
-    LONG lResult = RegQueryValueExW(hKey, name.c_str(), nullptr, &dwType, nullptr, &cbData);
+    LONG lResult = RegQueryValueExW(key, name.c_str(), nullptr, &dwType, nullptr, &cbData);
     if (lResult == ERROR_SUCCESS && cbData > 0)
     {
         data.resize(cbData);
-        lResult = RegQueryValueExW(hKey, name.c_str(), nullptr, &dwType, reinterpret_cast<BYTE*>(&data[0]), &cbData);
+        lResult = RegQueryValueExW(key, name.c_str(), nullptr, &dwType, reinterpret_cast<BYTE*>(&data[0]), &cbData);
         data.resize(cbData);
     }
-    RegCloseKey(hKey);
     if (pType)
         *pType = dwType;
     return lResult == ERROR_SUCCESS;
@@ -329,13 +339,11 @@ bool ReadWideValue(const char* pszName, std::string& data, DWORD* pType)
 
 void WriteWideValue(const char* pszName, DWORD dwType, const std::string& data)
 {
-    HKEY hKey;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &hKey, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(hKey, Wide(pszName).c_str(), 0, dwType, reinterpret_cast<const BYTE*>(data.data()),
+    CRegKey key;
+    ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, kSessionManager, KEY_SET_VALUE), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, Wide(pszName).c_str(), 0, dwType, reinterpret_cast<const BYTE*>(data.data()),
                              static_cast<DWORD>(data.size())),
               ERROR_SUCCESS);
-    RegCloseKey(hKey);
 }
 
 std::string WideMultiSz(std::initializer_list<std::wstring> strings)
@@ -393,22 +401,14 @@ DWORD RegisterMeanwhile(const std::string& folder, int nCount, const std::functi
     DeleteFileA(marker.c_str());
     std::string cmd = Quote(HelperPath("registrar.exe")) + " " + Quote(folder) + " " + std::to_string(nCount) + " " +
                       Quote(marker);
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    CHandle process;
+    if (!StartProcess(cmd, process))
         return ~0u;
-    CloseHandle(pi.hThread);
-    while (!Exists(marker) && WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT)
+    while (!Exists(marker) && WaitForSingleObject(process, 10) == WAIT_TIMEOUT)
         ;
     meanwhile();
-    DWORD dwExit = ~0u;
-    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0 || !GetExitCodeProcess(pi.hProcess, &dwExit) ||
-        dwExit < 100)
-        dwExit = ~0u;
-    else
-        dwExit -= 100;
-    CloseHandle(pi.hProcess);
+    DWORD dwExit = WaitForExit(process, 120000);
+    dwExit = dwExit == ~0u || dwExit < 100 ? ~0u : dwExit - 100;
     DeleteFileA(marker.c_str());
     return dwExit;
 }
@@ -483,32 +483,36 @@ std::string Ansi(const char* pszUtf8)
     return ansi;
 }
 
-int RunAgainAsWindows98(const char* pszChildMarker)
+int RunAgainWithWineSetting(const char* pszSubkey, const char* pszValue, const char* pszData, const char* pszChildMarker)
 {
     char szPath[MAX_PATH];
     GetModuleFileNameA(nullptr, szPath, MAX_PATH);
     std::string name = szPath;
-    std::string key = "Software\\Wine\\AppDefaults\\" + name.substr(name.find_last_of('\\') + 1);
-    HKEY hKey;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &hKey, nullptr) !=
-        ERROR_SUCCESS)
-        return 1;
-    RegSetValueExA(hKey, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), sizeof("win98"));
-    RegCloseKey(hKey);
-
+    std::string appKey = "Software\\Wine\\AppDefaults\\" + name.substr(name.find_last_of('\\') + 1);
+    std::string key = *pszSubkey != '\0' ? appKey + "\\" + pszSubkey : appKey;
+    {
+        CRegKey setting;
+        if (setting.Create(HKEY_CURRENT_USER, key.c_str(), KEY_SET_VALUE) != ERROR_SUCCESS)
+            return 1;
+        RegSetValueExA(setting, pszValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(pszData),
+                       static_cast<DWORD>(strlen(pszData) + 1));
+    }
     SetEnvironmentVariableA(pszChildMarker, "1");
-    std::string commandLine = GetCommandLineA();
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(szPath, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
-        return 1;
-    CloseHandle(pi.hThread);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD dwCode = 1;
-    GetExitCodeProcess(pi.hProcess, &dwCode);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(dwCode);
+    StartOptions options;
+    options.pszApplication = szPath;
+    options.bInherit = TRUE;
+    CHandle process;
+    DWORD dwCode = StartProcess(GetCommandLineA(), process, nullptr, options) ? WaitForExit(process, INFINITE) : 1;
+    // Any other setting for the program stays: a key goes only once it is empty.
+    SHDeleteValueA(HKEY_CURRENT_USER, key.c_str(), pszValue);
+    SHDeleteEmptyKeyA(HKEY_CURRENT_USER, key.c_str());
+    SHDeleteEmptyKeyA(HKEY_CURRENT_USER, appKey.c_str());
+    return dwCode == ~0u ? 1 : static_cast<int>(dwCode);
+}
+
+int RunAgainAsWindows98(const char* pszChildMarker)
+{
+    return RunAgainWithWineSetting("", "Version", "win98", pszChildMarker);
 }
 
 std::string UnixPath(const std::string& path)
@@ -544,8 +548,8 @@ std::vector<std::string> Snapshot(const std::string& folder)
 {
     std::vector<std::string> items;
     WIN32_FIND_DATAA data;
-    HANDLE hFind = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (hFind == INVALID_HANDLE_VALUE)
+    CFindFile find;
+    if (!find.FindFirst((folder + "\\*").c_str(), &data))
         return items;
     do
     {
@@ -563,8 +567,7 @@ std::vector<std::string> Snapshot(const std::string& folder)
         {
             items.push_back(path + "=" + ReadFile(path));
         }
-    } while (FindNextFileA(hFind, &data));
-    FindClose(hFind);
+    } while (find.FindNext(&data));
     std::sort(items.begin(), items.end());
     return items;
 }
@@ -583,14 +586,13 @@ namespace
 bool IsMounted(const std::string& mount)
 {
     std::string table;
-    HANDLE hFile = CreateFileA("Z:\\proc\\mounts", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
+    CHandle file(CreateFileA("Z:\\proc\\mounts", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file.IsValid())
         return false;
     char buffer[4096];
     DWORD dwRead = 0;
-    while (::ReadFile(hFile, buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0)
+    while (::ReadFile(file, buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0)
         table.append(buffer, dwRead);
-    CloseHandle(hFile);
     return table.find(" " + mount + " tmpfs ") != std::string::npos;
 }
 

@@ -3,6 +3,7 @@
 // Fixtures for tests on the real platform: temporary folders in the prefix, the pending list in the
 // prefix's registry, helper processes that hold files, and trivalen.exe itself.
 #include "engine/FileEntry.h"
+#include "framework/Handle.h"
 
 #include <windows.h>
 
@@ -42,6 +43,21 @@ std::string TestBinFolder();
 std::string TrivalenExe();
 std::string HelperPath(const std::string& name);
 
+// How StartProcess starts a program, where not as a plain command line: the executable named apart, the
+// inheritable handles inherited, creation flags, and a handle (inherited) for its standard output and error.
+struct StartOptions
+{
+    const char* pszApplication = nullptr;
+    BOOL bInherit = FALSE;
+    DWORD dwFlags = 0;
+    HANDLE hOutput = nullptr;
+};
+// The one launcher of the tests' other programs: starts a command line, its process handle owned by process;
+// false when it did not start.
+bool StartProcess(const std::string& commandLine, CHandle& process, DWORD* pdwProcessId = nullptr,
+                  const StartOptions& options = StartOptions());
+// The process's exit code once it ends; ~0u, and the process ended, when the time runs out first.
+DWORD WaitForExit(HANDLE hProcess, DWORD dwTimeoutMs);
 // Starts a command line and waits for its exit code; ~0u on a time-out or a failed start.
 DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs = 60000);
 std::string Quote(const std::string& s);
@@ -62,12 +78,12 @@ public:
     ~HeldFile();
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
-    bool IsHeld() const { return m_hProcess != nullptr; }
+    bool IsHeld() const { return m_process.IsValid(); }
     DWORD ProcessId() const { return m_dwProcessId; }
     void Release();
 
 private:
-    HANDLE m_hProcess = nullptr;
+    CHandle m_process;
     DWORD m_dwProcessId = 0;
 };
 
@@ -152,9 +168,11 @@ std::vector<Operation> TakeOperations(CEntryArray& entries);
 // A text of this UTF-8 source file in the ANSI code page, as the program's strings are.
 std::string Ansi(const char* pszUtf8);
 
-// Wine reads the version it reports from HKCU\Software\Wine\AppDefaults\<exe name> when a process starts:
-// registers this program as a Windows 98 one and runs it again with the same command line, the marker set in
-// its environment. Returns the second run's exit code.
+// Wine reads a program's settings under HKCU\Software\Wine\AppDefaults\<exe name> when it starts: sets the value
+// there (in the subkey, where not empty), runs this program again with the same command line and the marker set
+// in its environment, removes the setting and returns the second run's exit code.
+int RunAgainWithWineSetting(const char* pszSubkey, const char* pszValue, const char* pszData, const char* pszChildMarker);
+// The same with the version that Wine reports set to Windows 98.
 int RunAgainAsWindows98(const char* pszChildMarker);
 
 // A Unix symbolic link inside the prefix's drive. Windows programs see one to a folder as a reparse point, one to

@@ -121,10 +121,8 @@ TEST_F(FileEntryTest, ReplaceLeavesNoTemporaryFile)
     EXPECT_EQ(ts::ReadFile(dst), "new");
     EXPECT_EQ(ts::ReadFile(src), "new");
     WIN32_FIND_DATAA data;
-    HANDLE hFind = FindFirstFileA((m_temp / "sub\\*.tmp").c_str(), &data);
-    EXPECT_EQ(hFind, INVALID_HANDLE_VALUE) << data.cFileName;
-    if (hFind != INVALID_HANDLE_VALUE)
-        FindClose(hFind);
+    CFindFile find;
+    EXPECT_FALSE(find.FindFirst((m_temp / "sub\\*.tmp").c_str(), &data)) << data.cFileName;
 }
 
 TEST_F(FileEntryTest, RefusalsCarryTheirReason)

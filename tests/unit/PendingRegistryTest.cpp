@@ -27,8 +27,8 @@ std::vector<Operation> ReadPending()
 void Snapshot(const std::string& folder, std::map<std::string, std::string>& files)
 {
     WIN32_FIND_DATAA data;
-    HANDLE hFind = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (hFind == INVALID_HANDLE_VALUE)
+    CFindFile find;
+    if (!find.FindFirst((folder + "\\*").c_str(), &data))
         return;
     do
     {
@@ -43,8 +43,7 @@ void Snapshot(const std::string& folder, std::map<std::string, std::string>& fil
         }
         else
             files[path] = ts::ReadFile(path);
-    } while (FindNextFileA(hFind, &data));
-    FindClose(hFind);
+    } while (find.FindNext(&data));
 }
 
 std::map<std::string, std::string> Snapshot(const std::string& folder)

@@ -160,29 +160,24 @@ TEST_F(LanguageTest, TheProgramChoosesItsLanguageAtStart)
 {
     ts::WriteFile(m_folder / "old.txt", "old");
     WritePending({{m_folder / "old.txt", ""}});
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    std::string cmd = ts::Quote(ts::TrivalenExe());
-    ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    CloseHandle(pi.hThread);
     struct Ender
     {
-        HANDLE hProcess;
+        CHandle process;
         ~Ender()
         {
-            if (WaitForSingleObject(hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(hProcess, 1);
-            CloseHandle(hProcess);
+            if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
+                TerminateProcess(process, 1);
         }
-    } ender = {pi.hProcess};
+    } ender;
+    DWORD dwProcessId = 0;
+    ASSERT_TRUE(ts::StartProcess(ts::Quote(ts::TrivalenExe()), ender.process, &dwProcessId));
 
     const std::vector<std::pair<const Texts*, int>> boxes = {{&kPendingQuestion, IDNO}, {&kQuitQuestion, IDYES}};
-    HWND hDlg = gui::WaitForProcessDialog(pi.dwProcessId, IDC_FILELIST, 30000);
+    HWND hDlg = gui::WaitForProcessDialog(dwProcessId, IDC_FILELIST, 30000);
     ASSERT_NE(hDlg, nullptr) << "trivalen.exe shows no main dialog";
     for (const auto& box : boxes)
     {
-        HWND hBox = ts::FindMessageBox(pi.dwProcessId, 30000);
+        HWND hBox = ts::FindMessageBox(dwProcessId, 30000);
         ASSERT_NE(hBox, nullptr) << box.first->pszEnglish;
         EXPECT_EQ(ts::GetMessageBoxText(hBox), InLanguage(*box.first));
         if (box.first == &kPendingQuestion)
@@ -195,7 +190,7 @@ TEST_F(LanguageTest, TheProgramChoosesItsLanguageAtStart)
         if (box.first == &kPendingQuestion)
             PostMessageA(hDlg, WM_COMMAND, IDCANCEL, 0);
     }
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(ender.process, 30000), WAIT_OBJECT_0);
     EXPECT_TRUE(ts::Exists(m_folder / "old.txt"));
 }
 } // namespace

@@ -26,8 +26,8 @@ class CDialogThread
 public:
     CDialogThread()
     {
-        m_hReady = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        m_hSynced = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        m_hReady.Attach(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+        m_hSynced.Attach(CreateEventA(nullptr, FALSE, FALSE, nullptr));
         m_thread = ts::Thread([this] {
             CHosted dlg(this);
             dlg.DoModal();
@@ -48,8 +48,6 @@ public:
         if (m_hWnd != nullptr)
             PostMessageA(m_hWnd, WM_COMMAND, IDCANCEL, 0);
         m_thread.join();
-        CloseHandle(m_hReady);
-        CloseHandle(m_hSynced);
     }
 
     CDialogThread(const CDialogThread&) = delete;
@@ -67,7 +65,7 @@ public:
     // Returns once the dialog's own message loop has taken everything posted to it before.
     bool Sync() const
     {
-        PostMessageA(m_hWnd, kSyncMessage, 0, reinterpret_cast<LPARAM>(m_hSynced));
+        PostMessageA(m_hWnd, kSyncMessage, 0, reinterpret_cast<LPARAM>(static_cast<HANDLE>(m_hSynced)));
         return WaitForSingleObject(m_hSynced, 60000) == WAIT_OBJECT_0;
     }
 
@@ -108,8 +106,8 @@ private:
         CDialogThread* m_pOwner;
     };
 
-    HANDLE m_hReady = nullptr;
-    HANDLE m_hSynced = nullptr;
+    CHandle m_hReady;
+    CHandle m_hSynced;
     HWND m_hWnd = nullptr;
     TDialog* m_pDialog = nullptr;
     ts::Thread m_thread;
@@ -195,37 +193,31 @@ class CProcess
 public:
     explicit CProcess(const std::string& commandLine)
     {
-        STARTUPINFOA si = {};
-        si.cb = sizeof(si);
-        std::string cmd = commandLine;
-        if (CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi))
-            CloseHandle(m_pi.hThread);
+        ts::StartProcess(commandLine, m_process, &m_dwId);
     }
     ~CProcess()
     {
-        if (m_pi.hProcess == nullptr)
-            return;
-        if (WaitForSingleObject(m_pi.hProcess, 0) != WAIT_OBJECT_0)
+        if (m_process.IsValid() && WaitForSingleObject(m_process, 0) != WAIT_OBJECT_0)
         {
-            TerminateProcess(m_pi.hProcess, 1);
-            WaitForSingleObject(m_pi.hProcess, 10000);
+            TerminateProcess(m_process, 1);
+            WaitForSingleObject(m_process, 10000);
         }
-        CloseHandle(m_pi.hProcess);
     }
     CProcess(const CProcess&) = delete;
     CProcess& operator=(const CProcess&) = delete;
 
-    bool Started() const { return m_pi.hProcess != nullptr; }
-    DWORD Id() const { return m_pi.dwProcessId; }
-    bool Wait(DWORD dwTimeoutMs = 30000) const { return WaitForSingleObject(m_pi.hProcess, dwTimeoutMs) == WAIT_OBJECT_0; }
+    bool Started() const { return m_process.IsValid(); }
+    DWORD Id() const { return m_dwId; }
+    bool Wait(DWORD dwTimeoutMs = 30000) const { return WaitForSingleObject(m_process, dwTimeoutMs) == WAIT_OBJECT_0; }
     DWORD ExitCode() const
     {
         DWORD dwCode = STILL_ACTIVE;
-        GetExitCodeProcess(m_pi.hProcess, &dwCode);
+        GetExitCodeProcess(m_process, &dwCode);
         return dwCode;
     }
 
 private:
-    PROCESS_INFORMATION m_pi = {};
+    CHandle m_process;
+    DWORD m_dwId = 0;
 };
 } // namespace linktest

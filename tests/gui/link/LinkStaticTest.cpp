@@ -68,10 +68,8 @@ class CHtmAssociation
 public:
     CHtmAssociation()
     {
-        HKEY hKey;
-        m_bHadKey = RegOpenKeyExA(HKEY_CLASSES_ROOT, ".htm", 0, KEY_QUERY_VALUE, &hKey) == ERROR_SUCCESS;
-        if (m_bHadKey)
-            RegCloseKey(hKey);
+        CRegKey key;
+        m_bHadKey = key.Open(HKEY_CLASSES_ROOT, ".htm", KEY_QUERY_VALUE) == ERROR_SUCCESS;
         m_bHadValue = ts::ReadValue(HKEY_CLASSES_ROOT, ".htm", nullptr, m_value, &m_dwType);
     }
 

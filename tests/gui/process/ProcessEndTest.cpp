@@ -22,12 +22,12 @@ std::atomic<DWORD> g_dwRefusal{0};
 // the right to end the process: the refusal and its error code still come from the system.
 BOOL WINAPI TerminateWithoutTheRight(HANDLE hProcess, UINT uExitCode)
 {
-    HANDLE hWeak = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), hProcess, GetCurrentProcess(), &hWeak, SYNCHRONIZE, FALSE, 0))
+    HANDLE hDuplicate = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), hProcess, GetCurrentProcess(), &hDuplicate, SYNCHRONIZE, FALSE, 0))
         return FALSE;
-    BOOL bEnded = TerminateProcess(hWeak, uExitCode);
+    CHandle weak(hDuplicate);
+    BOOL bEnded = TerminateProcess(weak, uExitCode);
     DWORD dwError = GetLastError();
-    CloseHandle(hWeak);
     g_dwRefusal = bEnded ? 0 : dwError;
     SetLastError(dwError);
     return bEnded;

@@ -35,16 +35,12 @@ void Loader::Start(const std::string& exe, const std::vector<std::string>& args)
     std::string cmd = ts::Quote(ts::HelperPath(exe));
     for (const std::string& arg : args)
         cmd += " " + ts::Quote(arg.empty() ? marker : arg);
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    DWORD dwProcessId = 0;
+    if (!ts::StartProcess(cmd, m_process, &dwProcessId))
     {
         ADD_FAILURE() << "cannot start " << cmd << ": error " << GetLastError();
         return;
     }
-    CloseHandle(pi.hThread);
-    m_hProcess = pi.hProcess;
     // The helper's rename still holds the marker for a moment after it appears, so wait for its text.
     std::string text;
     gui::WaitFor(
@@ -56,13 +52,13 @@ void Loader::Start(const std::string& exe, const std::vector<std::string>& args)
     DeleteFileA(marker.c_str());
     char szBase[32] = "";
     unsigned long ulId = 0;
-    if (sscanf(text.c_str(), "%lu %31s", &ulId, szBase) != 2 || ulId != pi.dwProcessId)
+    if (sscanf(text.c_str(), "%lu %31s", &ulId, szBase) != 2 || ulId != dwProcessId)
     {
         ADD_FAILURE() << m_exeName << " did not get ready (marker \"" << text << "\", exit code " << WaitForExit(0) << ")";
         End();
         return;
     }
-    m_dwId = pi.dwProcessId;
+    m_dwId = dwProcessId;
     m_idText = std::to_string(ulId);
     m_base = szBase;
 }
@@ -74,26 +70,25 @@ Loader::~Loader()
 
 bool Loader::IsRunning() const
 {
-    return m_hProcess != nullptr && WaitForSingleObject(m_hProcess, 0) == WAIT_TIMEOUT;
+    return m_process.IsValid() && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT;
 }
 
 DWORD Loader::WaitForExit(DWORD dwTimeoutMs)
 {
     DWORD dwCode = ~0u;
-    if (m_hProcess != nullptr && WaitForSingleObject(m_hProcess, dwTimeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(m_hProcess, &dwCode);
+    if (m_process.IsValid() && WaitForSingleObject(m_process, dwTimeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(m_process, &dwCode);
     return dwCode;
 }
 
 void Loader::End()
 {
-    if (m_hProcess == nullptr)
+    if (!m_process.IsValid())
         return;
     if (IsRunning())
-        TerminateProcess(m_hProcess, 1);
-    WaitForSingleObject(m_hProcess, 10000);
-    CloseHandle(m_hProcess);
-    m_hProcess = nullptr;
+        TerminateProcess(m_process, 1);
+    WaitForSingleObject(m_process, 10000);
+    m_process.Close();
 }
 
 bool operator==(const Row& a, const Row& b)

@@ -53,7 +53,7 @@ private:
     // Starts the command line, in which the marker's path stands for the empty argument.
     void Start(const std::string& exe, const std::vector<std::string>& args);
 
-    HANDLE m_hProcess = nullptr;
+    CHandle m_process;
     DWORD m_dwId = 0;
     std::string m_idText;
     std::string m_base;

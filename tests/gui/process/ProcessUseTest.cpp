@@ -106,14 +106,16 @@ void ExpectSeenRowAndLine(HWND hList, const TwoHolders& holders, const std::stri
 // Whether this process's token has SeDebugPrivilege enabled now.
 bool IsDebugPrivilegeEnabled()
 {
-    HANDLE hToken = nullptr;
+    HANDLE hOpened = nullptr;
     LUID luid = {};
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &hToken) || !LookupPrivilegeValueA(nullptr, SE_DEBUG_NAME, &luid))
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &hOpened))
+        return false;
+    CHandle token(hOpened);
+    if (!LookupPrivilegeValueA(nullptr, SE_DEBUG_NAME, &luid))
         return false;
     PRIVILEGE_SET set = {1, PRIVILEGE_SET_ALL_NECESSARY, {{luid, 0}}};
     BOOL bEnabled = FALSE;
-    PrivilegeCheck(hToken, &set, &bEnabled);
-    CloseHandle(hToken);
+    PrivilegeCheck(token, &set, &bEnabled);
     return bEnabled != FALSE;
 }
 
