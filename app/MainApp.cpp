@@ -5,6 +5,7 @@
 #include "engine/FileEntry.h"
 #include "engine/Platform.h"
 #include "engine/Restart.h"
+#include "framework/Resources.h"
 #include "framework/Strings.h"
 #include "resource.h"
 #include "ui/MainDlg.h"

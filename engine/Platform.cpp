@@ -3,6 +3,7 @@
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
 #include "framework/Path.h"
+#include "framework/Resources.h"
 #include "framework/Strings.h"
 #include "resource.h"
 

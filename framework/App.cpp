@@ -2,6 +2,7 @@
 
 #include "framework/CommandLine.h"
 #include "framework/Handle.h"
+#include "framework/Resources.h"
 #include "framework/Strings.h"
 #include "framework/Window.h"
 
@@ -17,7 +18,6 @@ namespace
 CWinApp* g_pApp = nullptr;
 const UINT kIdsAppTitle = 57344;
 const int kExitCodeAborted = 1;
-LANGID g_wResourceLanguage = 0;
 const char* const kWindowLibraries[] = {"user32.dll", "gdi32.dll",   "comctl32.dll", "comdlg32.dll",
                                         "shell32.dll", "shlwapi.dll", "ole32.dll"};
 
@@ -44,15 +44,6 @@ FARPROC WINAPI OnDelayLoadFailure(unsigned, PDelayLoadInfo pInfo)
     ExitProcess(kExitCodeAborted);
 }
 
-const void* LockedResource(HINSTANCE hInstance, HRSRC hResource, DWORD* pcbSize)
-{
-    // A loaded resource stays mapped as long as its module; there is nothing to free.
-    HGLOBAL hData = hResource ? LoadResource(hInstance, hResource) : nullptr;
-    const void* pData = hData ? LockResource(hData) : nullptr;
-    if (pData != nullptr && pcbSize != nullptr)
-        *pcbSize = SizeofResource(hInstance, hResource);
-    return pData;
-}
 } // namespace
 
 CWinApp::CWinApp() : m_hInstance(nullptr), m_pMainWnd(nullptr)
@@ -235,41 +226,6 @@ BOOL AfxOleInit()
 {
     CWinApp* pApp = AfxGetApp();
     return pApp != nullptr && pApp->OleInit();
-}
-
-HINSTANCE AfxGetResourceHandle()
-{
-    return GetModuleHandleA(nullptr);
-}
-
-LANGID AfxChooseResourceLanguage()
-{
-    return GetACP() == 936 ? MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)
-                           : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
-}
-
-LANGID AfxGetResourceLanguage()
-{
-    if (g_wResourceLanguage == 0)
-        g_wResourceLanguage = AfxChooseResourceLanguage();
-    return g_wResourceLanguage;
-}
-
-void AfxSetResourceLanguage(LANGID wLanguage)
-{
-    g_wResourceLanguage = wLanguage;
-}
-
-const void* FindResourceData(HINSTANCE hInstance, LPCSTR pszType, UINT nId, LANGID wLanguage, DWORD* pcbSize)
-{
-    return LockedResource(hInstance, FindResourceExA(hInstance, pszType, MAKEINTRESOURCEA(nId), wLanguage), pcbSize);
-}
-
-const void* LoadResourceData(HINSTANCE hInstance, LPCSTR pszType, UINT nId, DWORD* pcbSize)
-{
-    if (const void* pData = FindResourceData(hInstance, pszType, nId, AfxGetResourceLanguage(), pcbSize))
-        return pData;
-    return LockedResource(hInstance, FindResourceA(hInstance, MAKEINTRESOURCEA(nId), pszType), pcbSize);
 }
 
 std::string AfxGetAppTitle()

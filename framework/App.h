@@ -62,19 +62,6 @@ BOOL AfxOleInit();
 BOOL AfxLoadWindowLibraries(std::string& strMissing);
 // Called inside a catch block: reports the exception being handled (once per run) and ends the message loops.
 void AfxAbortOnException();
-HINSTANCE AfxGetResourceHandle();
-
-// The language of the texts the program shows: Chinese (Simplified) where the ANSI code page is 936, the only
-// one that can show them, else English (US).
-LANGID AfxChooseResourceLanguage();
-// Set once at start, before any window or message; a program that never sets it gets the choice above.
-LANGID AfxGetResourceLanguage();
-void AfxSetResourceLanguage(LANGID wLanguage);
-// A resource of the module in exactly this language; null when the module has it in no such language.
-const void* FindResourceData(HINSTANCE hInstance, LPCSTR pszType, UINT nId, LANGID wLanguage,
-                             DWORD* pcbSize = nullptr);
-// A resource in the resource language, else in whichever language the module has it.
-const void* LoadResourceData(HINSTANCE hInstance, LPCSTR pszType, UINT nId, DWORD* pcbSize = nullptr);
 
 std::string AfxGetAppTitle();
 // A message box owned by the application's active window, application-modal, under the application's title.

@@ -1,6 +1,7 @@
 #include "framework/ListCtrl.h"
 
 #include "framework/App.h"
+#include "framework/Resources.h"
 #include "framework/Strings.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/App.h"
+#include "framework/Resources.h"
 
 #include <windows.h>
 

@@ -1,33 +1,8 @@
 #include "framework/Strings.h"
 
-#include "framework/App.h"
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-namespace
-{
-// A string-table block holds 16 texts, each a count of UTF-16 characters followed by as many characters,
-// without a terminator.
-std::string TextFromBlock(const void* pBlock, DWORD cbBlock, UINT nId)
-{
-    if (pBlock == nullptr)
-        return std::string();
-    const WCHAR* p = static_cast<const WCHAR*>(pBlock);
-    const WCHAR* pEnd = p + cbBlock / sizeof(WCHAR);
-    for (UINT nSkip = nId % 16; nSkip > 0 && p < pEnd; --nSkip)
-        p += 1 + *p;
-    if (p >= pEnd || *p == 0 || *p > pEnd - p - 1)
-        return std::string();
-    return WideToAnsi(p + 1, *p);
-}
-
-UINT BlockOf(UINT nId)
-{
-    return nId / 16 + 1;
-}
-} // namespace
 
 std::string WideToAnsi(const WCHAR* pText, size_t nLength)
 {
@@ -48,20 +23,6 @@ std::wstring AnsiToWide(const std::string& text)
     std::wstring wide(nWide, L'\0');
     MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], nWide);
     return wide;
-}
-
-std::string LoadStdString(UINT nId)
-{
-    DWORD cbBlock = 0;
-    const void* pBlock = LoadResourceData(AfxGetResourceHandle(), RT_STRING, BlockOf(nId), &cbBlock);
-    return TextFromBlock(pBlock, cbBlock, nId);
-}
-
-std::string LoadStdString(UINT nId, LANGID wLanguage)
-{
-    DWORD cbBlock = 0;
-    const void* pBlock = FindResourceData(AfxGetResourceHandle(), RT_STRING, BlockOf(nId), wLanguage, &cbBlock);
-    return TextFromBlock(pBlock, cbBlock, nId);
 }
 
 std::string FormatStringV(const char* pszFormat, va_list args)

@@ -5,12 +5,6 @@
 #include <cstdarg>
 #include <string>
 
-// A string-table text in the resource language (AfxGetResourceLanguage), converted to the ANSI code page;
-// empty when the table has no such entry.
-std::string LoadStdString(UINT nId);
-// The same from the table of exactly this language.
-std::string LoadStdString(UINT nId, LANGID wLanguage);
-
 // Conversions between UTF-16 and the ANSI code page; a character that the code page cannot spell becomes its
 // default character. Empty on failure.
 std::string WideToAnsi(const WCHAR* pText, size_t nLength);

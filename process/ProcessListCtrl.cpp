@@ -4,6 +4,7 @@
 #include "engine/Wow64.h"
 #include "framework/App.h"
 #include "framework/Handle.h"
+#include "framework/Resources.h"
 #include "framework/SystemCalls.h"
 #include "framework/Strings.h"
 #include "framework/WaitCursor.h"

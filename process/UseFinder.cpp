@@ -2,6 +2,7 @@
 
 #include "engine/Platform.h"
 #include "framework/Handle.h"
+#include "framework/Resources.h"
 #include "framework/Strings.h"
 #include "framework/SystemCalls.h"
 #include "process/HandleScan.h"

@@ -1,6 +1,7 @@
 #include "ui/AboutDlg.h"
 
 #include "engine/FileVersionInfo.h"
+#include "framework/Resources.h"
 #include "framework/Strings.h"
 #include "resource.h"
 

@@ -4,6 +4,7 @@
 #include "engine/Platform.h"
 #include "framework/App.h"
 #include "framework/Handle.h"
+#include "framework/Resources.h"
 #include "framework/Strings.h"
 #include "resource.h"
 #include "ui/AddFileDialog.h"

@@ -1,5 +1,6 @@
 #include "ui/AddFileDialog.h"
 
+#include "framework/Resources.h"
 #include "framework/Strings.h"
 #include "resource.h"
 

@@ -3,6 +3,7 @@
 #include "engine/Platform.h"
 #include "framework/App.h"
 #include "framework/Menu.h"
+#include "framework/Resources.h"
 #include "resource.h"
 #include "ui/RenameDlg.h"
 #include "ui/UpdateDlg.h"

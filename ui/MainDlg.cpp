@@ -4,6 +4,7 @@
 #include "engine/PendingRegistry.h"
 #include "framework/App.h"
 #include "framework/Menu.h"
+#include "framework/Resources.h"
 #include "framework/Strings.h"
 #include "resource.h"
 #include "process/ProcessDlg.h"

@@ -5,6 +5,7 @@
 #include "engine/Platform.h"
 #include "engine/Restart.h"
 #include "framework/App.h"
+#include "framework/Resources.h"
 #include "framework/StdioFile.h"
 #include "framework/Strings.h"
 #include "framework/WaitCursor.h"

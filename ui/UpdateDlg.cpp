@@ -2,6 +2,7 @@
 
 #include "engine/Platform.h"
 #include "framework/App.h"
+#include "framework/Resources.h"
 #include "framework/Strings.h"
 #include "resource.h"
 #include "ui/FolderBrowser.h"

@@ -1,6 +1,7 @@
 // What a run of the executable loads, read from the debug events of a run that this test starts as its debugger:
 // window-less runs never load the window and shell libraries, which the program delay-loads, and work without them;
 // a run with windows loads them all before its first window and refuses with its own message when one is missing.
+#include "framework/Resources.h"
 #include "framework/Strings.h"
 #include "resource.h"
 #include "tests/support/ProcessWindows.h"

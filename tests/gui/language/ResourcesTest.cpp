@@ -3,6 +3,7 @@
 // language.
 #include "framework/App.h"
 #include "framework/Menu.h"
+#include "framework/Resources.h"
 #include "framework/Strings.h"
 #include "resource.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,7 @@
 // The link label on the real platform: the shell and the prefix's HKEY_CLASSES_ROOT for opening, a helper
 // program run by the .htm fallback, the real message box, and a dialog of the test's own whose static texts
 // the label binds to and whose messages drive it.
+#include "framework/Resources.h"
 #include "ui/LinkStatic.h"
 
 #include "LinkGui.h"
