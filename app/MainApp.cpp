@@ -5,10 +5,14 @@
 #include "engine/FileEntry.h"
 #include "engine/Platform.h"
 #include "engine/Restart.h"
+#include "engine/RunReport.h"
+#include "framework/StdHandle.h"
+#include "framework/Strings.h"
 #include "resource.h"
 #include "ui/MainDlg.h"
 
 #include <commctrl.h>
+#include <shlwapi.h>
 
 CMainApp theApp;
 
@@ -25,27 +29,52 @@ BOOL CMainApp::InitInstance()
     CAppCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
 
+    if (cmdInfo.m_bHelp)
+    {
+        m_nExitCode = 0;
+        ShowUsage();
+        return FALSE;
+    }
     if (cmdInfo.m_strSource.empty() && !cmdInfo.m_bProcessList)
     {
         RunInteractive();
         return FALSE;
     }
-    if (cmdInfo.m_bProcessList)
-    {
-        m_nExitCode = RunPendingList(cmdInfo.m_bDowngrade);
-    }
-    else if (IsExistingFolder(cmdInfo.m_strSource.c_str()) && cmdInfo.m_strTarget.empty())
-    {
-        m_nExitCode = RunFolderDelete(cmdInfo.m_strSource.c_str());
-    }
-    else
-    {
-        CFileEntry entry(cmdInfo.m_strSource.c_str(), cmdInfo.m_strTarget.c_str());
-        m_nExitCode = entry.Execute(cmdInfo.m_bDowngrade);
-    }
+    m_bWindowLess = TRUE;
+    std::string report = RunWindowLess(cmdInfo);
+    WriteStdHandle(STD_ERROR_HANDLE, WithExitCode(report, m_nExitCode) + "\n");
     if (m_nExitCode == statusDelayed && cmdInfo.m_bReboot)
         RestartSystem();
     return FALSE;
+}
+
+std::string CMainApp::RunWindowLess(const CAppCommandLineInfo& cmdInfo)
+{
+    RunOutcome outcome;
+    if (cmdInfo.m_bProcessList)
+    {
+        m_nExitCode = RunPendingList(cmdInfo.m_bDowngrade, &outcome);
+        return DescribePendingRun(outcome);
+    }
+    if (IsExistingFolder(cmdInfo.m_strSource.c_str()) && cmdInfo.m_strTarget.empty())
+    {
+        m_nExitCode = RunFolderDelete(cmdInfo.m_strSource.c_str(), &outcome);
+        return DescribeFolderDelete(cmdInfo.m_strSource.c_str(), outcome);
+    }
+    CFileEntry entry(cmdInfo.m_strSource.c_str(), cmdInfo.m_strTarget.c_str());
+    m_nExitCode = entry.Execute(cmdInfo.m_bDowngrade);
+    return DescribeEntryResult(entry);
+}
+
+void CMainApp::ShowUsage()
+{
+    char szPath[MAX_PATH] = "";
+    DWORD n = GetModuleFileNameA(nullptr, szPath, MAX_PATH);
+    std::string name = n > 0 && n < MAX_PATH ? PathFindFileNameA(szPath) : "trivalen.exe";
+    std::string usage = FormatString(LoadStdString(IDS_USAGE).c_str(), name.c_str()) + "\n";
+    // A program started from Explorer or a shortcut has no handle to write to.
+    if (!WriteStdHandle(STD_OUTPUT_HANDLE, usage) && !WriteStdHandle(STD_ERROR_HANDLE, usage))
+        AfxMessageBox(usage.c_str(), MB_ICONINFORMATION | MB_OK);
 }
 
 void CMainApp::RunInteractive()
@@ -73,7 +102,10 @@ void CMainApp::ReportDialogFailure(DWORD dwError)
 
 void CMainApp::ReportException(BOOL bOutOfMemory)
 {
-    // A window-less run shows no message but the one for lack of memory.
+    // A window-less run shows no message but the one for lack of memory, and ends in exit code 1.
+    if (m_bWindowLess)
+        WriteStdHandle(STD_ERROR_HANDLE,
+                       WithExitCode(LoadStdString(bOutOfMemory ? IDS_OUT_OF_MEMORY : IDS_INTERNAL_ERROR), 1) + "\n");
     if (bOutOfMemory)
         ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);
     else if (GetMainWindow() != nullptr)

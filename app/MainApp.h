@@ -2,6 +2,10 @@
 
 #include "framework/App.h"
 
+#include <string>
+
+class CAppCommandLineInfo;
+
 // The application: one window-less run chosen by the command line, or the main dialog.
 class CMainApp : public CWinApp
 {
@@ -18,4 +22,9 @@ public:
 
 private:
     void RunInteractive();
+    // Sets the exit code and returns what the run did, for its standard error.
+    std::string RunWindowLess(const CAppCommandLineInfo& cmdInfo);
+    void ShowUsage();
+
+    BOOL m_bWindowLess = FALSE;
 };

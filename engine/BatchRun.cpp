@@ -2,6 +2,7 @@
 
 #include "engine/PendingRegistry.h"
 #include "engine/Platform.h"
+#include "engine/RunReport.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
 
@@ -22,13 +23,29 @@ bool IsDotName(const char* pszName)
 {
     return strcmp(pszName, ".") == 0 || strcmp(pszName, "..") == 0;
 }
+
+// Runs the entries and keeps the report of the first one that failed or was refused.
+RunOutcome ExecuteAndNoteFailure(const CEntryArray& entries, BOOL bAllowDowngrade)
+{
+    std::string failure;
+    RunOutcome outcome = ExecuteAll(entries, bAllowDowngrade, [&entries, &failure](size_t i) {
+        const CFileEntry* pEntry = entries[i];
+        if (failure.empty() && (pEntry->m_nStatus == statusFailed || pEntry->m_nStatus == statusNoDowngrade))
+            failure = DescribeEntryResult(*pEntry);
+    });
+    outcome.strFirstFailure = failure;
+    return outcome;
+}
 } // namespace
 
 BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
 {
     char szPattern[MAX_PATH];
     if (strlen(pszFolder) + 4 >= MAX_PATH)
+    {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return FALSE;
+    }
     strcpy(szPattern, pszFolder);
     strcat(szPattern, "\\*.*");
 
@@ -43,7 +60,10 @@ BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
         char szItem[MAX_PATH];
         strcpy(szItem, pszFolder);
         if (strlen(szItem) + 1 + strlen(data.cFileName) >= MAX_PATH || !PathAppendA(szItem, data.cFileName))
+        {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return FALSE;
+        }
         // A junction or a symbolic link is removed as itself: going through it would empty another folder.
         bool bExpand = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
                        !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -99,22 +119,36 @@ RunOutcome ExecuteAll(const CEntryArray& entries, BOOL bAllowDowngrade, const st
     return outcome;
 }
 
-int RunFolderDelete(const char* pszFolder)
+int RunFolderDelete(const char* pszFolder, RunOutcome* pOutcome)
 {
     CEntryArray entries;
-    int nResult = AddFolderForDelete(entries, pszFolder) ? ExecuteAll(entries, FALSE).nResult : statusFailed;
+    RunOutcome outcome;
+    if (AddFolderForDelete(entries, pszFolder))
+    {
+        outcome = ExecuteAndNoteFailure(entries, FALSE);
+    }
+    else
+    {
+        // The listing's own refusal; nothing has been run.
+        outcome.strFirstFailure = DescribeFailure(pszFolder, GetLastError());
+        outcome.nResult = statusFailed;
+    }
     FreeEntries(entries);
-    return nResult;
+    if (pOutcome != nullptr)
+        *pOutcome = outcome;
+    return outcome.nResult;
 }
 
-int RunPendingList(BOOL bAllowDowngrade)
+int RunPendingList(BOOL bAllowDowngrade, RunOutcome* pOutcome)
 {
     // From reading the list to registering again what is still held, no other run may change it.
     CPendingListLock lock;
     CEntryArray entries;
     LoadPendingOperations(entries);
     ClearPendingOperations();
-    int nResult = ExecuteAll(entries, bAllowDowngrade).nResult;
+    RunOutcome outcome = ExecuteAndNoteFailure(entries, bAllowDowngrade);
     FreeEntries(entries);
-    return nResult;
+    if (pOutcome != nullptr)
+        *pOutcome = outcome;
+    return outcome.nResult;
 }

@@ -115,4 +115,19 @@
 #define IDS_SAME_DRIVE_REQUIRED         52
 #define IDS_PROCESSES_64BIT_HIDDEN      53
 #define IDS_DIALOG_FAILED               54
+// The command line's help and the line that a window-less run writes to its standard error.
+#define IDS_USAGE                       60
+#define IDS_REPORT_EXIT_CODE            61
+#define IDS_REPORT_FAILED               62
+#define IDS_REPORT_FAILED_UNEXPLAINED   63
+#define IDS_REPORT_NO_DOWNGRADE         64
+#define IDS_REPORT_REPLACED             65
+#define IDS_REPORT_MOVED                66
+#define IDS_REPORT_RENAMED              67
+#define IDS_REPORT_DELETED              68
+#define IDS_REPORT_DELAYED              69
+#define IDS_REPORT_NOTHING_PENDING      70
+#define IDS_REPORT_PENDING_DONE         71
+#define IDS_REPORT_PENDING_DELAYED      72
+#define IDS_REPORT_PENDING_FAILED       73
 #define IDS_APP_TITLE                   57344
