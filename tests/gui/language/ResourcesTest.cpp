@@ -1,6 +1,6 @@
 // The two languages of trivalen.exe's resources: every text in both, the same controls and commands in both,
-// English that any code page shows, English dialogs wide enough for their texts, and the loader that picks a
-// language.
+// English that any code page shows, English dialogs wide enough for their texts, the loader that picks a language,
+// and the manifests' DPI settings as the system reads them.
 #include "framework/App.h"
 #include "framework/Menu.h"
 #include "framework/Strings.h"
@@ -464,5 +464,44 @@ TEST(ResourceLanguage, TextsDialogsAndMenusLoadInTheChosenLanguage)
     AfxSetResourceLanguage(kGerman);
     EXPECT_NE(LoadResourceData(hInstance, RT_DIALOG, IDD_MAIN), nullptr);
     EXPECT_FALSE(LoadStdString(IDS_STATUS_LABEL).empty());
+}
+// The DPI settings of an executable's manifest as the system reads them when it starts the program; empty where the
+// manifest has none.
+std::wstring ManifestSetting(const std::string& exe, const wchar_t* pszNamespace, const wchar_t* pszName)
+{
+    typedef BOOL(WINAPI * PFNQUERYACTCTXSETTINGSW)(DWORD, HANDLE, const wchar_t*, const wchar_t*, wchar_t*, SIZE_T,
+                                                   SIZE_T*);
+    auto pfnQuery = reinterpret_cast<PFNQUERYACTCTXSETTINGSW>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryActCtxSettingsW")));
+    std::wstring path = ts::Wide(exe);
+    ACTCTXW context = {};
+    context.cbSize = sizeof(context);
+    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    context.lpSource = path.c_str();
+    context.lpResourceName = MAKEINTRESOURCEW(1);
+    HANDLE hContext = CreateActCtxW(&context);
+    if (pfnQuery == nullptr || hContext == INVALID_HANDLE_VALUE)
+        return L"(no manifest)";
+    wchar_t szValue[128] = L"";
+    SIZE_T nWritten = 0;
+    BOOL bFound = pfnQuery(0, hContext, pszNamespace, pszName, szValue, 128, &nWritten);
+    ReleaseActCtx(hContext);
+    return bFound ? szValue : L"";
+}
+
+TEST(Manifest, BothExecutablesAskToBeDrawnAtTheMonitorsDpi)
+{
+    std::string folder = ts::TrivalenExe().substr(0, ts::TrivalenExe().find_last_of('\\') + 1);
+    for (const char* pszExe : {"trivalen.exe", "trivalen64.exe"})
+    {
+        std::string exe = folder + pszExe;
+        // Per monitor where the system can (v2, else v1), the system's DPI before; Vista to 8 read only the first.
+        EXPECT_EQ(ManifestSetting(exe, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"),
+                  L"true/pm")
+            << pszExe;
+        EXPECT_EQ(ManifestSetting(exe, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"),
+                  L"PerMonitorV2, PerMonitor")
+            << pszExe;
+    }
 }
 } // namespace
