@@ -495,12 +495,12 @@ TEST(Manifest, BothExecutablesAskToBeDrawnAtTheMonitorsDpi)
     for (const char* pszExe : {"trivalen.exe", "trivalen64.exe"})
     {
         std::string exe = folder + pszExe;
-        // Per monitor where the system can (v2, else v1), the system's DPI before; Vista to 8 read only the first.
+        // Per monitor v2 where the system has it, the system's DPI before; Vista to 10 1511 read only the first.
         EXPECT_EQ(ManifestSetting(exe, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"),
-                  L"true/pm")
+                  L"true")
             << pszExe;
         EXPECT_EQ(ManifestSetting(exe, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"),
-                  L"PerMonitorV2, PerMonitor")
+                  L"PerMonitorV2, System")
             << pszExe;
     }
 }
