@@ -1,9 +1,10 @@
 // The process dialog's listing on a real (hidden) process list, for bench/processes.sh.
-//   find_processes find <dll>                         prints "<rows> <microseconds>" of FindProcesses, the
-//                                                     fastest of 3 passes after a first one
-//   find_processes spawn <n> <helper> <dll> <folder>  starts n helpers that load the DLL, writes <folder>\ready
-//                                                     once all have, and ends them when <folder>\stop appears
-//                                                     (or after 10 minutes)
+//   find_processes find <path>                               prints "<rows> <microseconds>" of FindProcesses,
+//                                                            the fastest of 3 passes after a first one
+//   find_processes spawn <n> <helper> <dll> <folder> <file>  starts n helpers that load the DLL and hold the
+//                                                            file open, writes <folder>\ready once all do, and
+//                                                            ends them when <folder>\stop appears (or after 10
+//                                                            minutes)
 #include "process/ProcessListCtrl.h"
 
 #include <commctrl.h>
@@ -59,7 +60,7 @@ int Find(const char* pszPath)
     return 0;
 }
 
-int Spawn(int nCount, const char* pszHelper, const char* pszDll, const std::string& folder)
+int Spawn(int nCount, const char* pszHelper, const char* pszDll, const std::string& folder, const char* pszHeld)
 {
     const DWORD kLifetimeMs = 600 * 1000;
     std::vector<HANDLE> processes;
@@ -68,7 +69,7 @@ int Spawn(int nCount, const char* pszHelper, const char* pszDll, const std::stri
     {
         std::string marker = folder + "\\loader" + std::to_string(i) + ".ready";
         std::string cmd = std::string("\"") + pszHelper + "\" \"" + pszDll + "\" \"" + marker + "\" " +
-                          std::to_string(kLifetimeMs / 1000);
+                          std::to_string(kLifetimeMs / 1000) + " \"" + pszHeld + "\"";
         STARTUPINFOA si = {};
         si.cb = sizeof(si);
         PROCESS_INFORMATION pi = {};
@@ -116,8 +117,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && strcmp(argv[1], "find") == 0)
         return Find(argv[2]);
-    if (argc == 6 && strcmp(argv[1], "spawn") == 0)
-        return Spawn(atoi(argv[2]), argv[3], argv[4], argv[5]);
-    fprintf(stderr, "usage: find_processes find <dll> | spawn <n> <helper> <dll> <folder>\n");
+    if (argc == 7 && strcmp(argv[1], "spawn") == 0)
+        return Spawn(atoi(argv[2]), argv[3], argv[4], argv[5], argv[6]);
+    fprintf(stderr, "usage: find_processes find <path> | spawn <n> <helper> <dll> <folder> <file>\n");
     return 2;
 }

@@ -20,15 +20,7 @@ std::string TextFromBlock(const void* pBlock, DWORD cbBlock, UINT nId)
         p += 1 + *p;
     if (p >= pEnd || *p == 0 || *p > pEnd - p - 1)
         return std::string();
-    int nLength = *p;
-    const WCHAR* pText = p + 1;
-    // Unlike the wide string functions, this conversion works on Windows 9x/Me as well.
-    int nBytes = WideCharToMultiByte(CP_ACP, 0, pText, nLength, nullptr, 0, nullptr, nullptr);
-    if (nBytes <= 0)
-        return std::string();
-    std::string text(nBytes, '\0');
-    WideCharToMultiByte(CP_ACP, 0, pText, nLength, &text[0], nBytes, nullptr, nullptr);
-    return text;
+    return WideToAnsi(p + 1, *p);
 }
 
 UINT BlockOf(UINT nId)
@@ -36,6 +28,27 @@ UINT BlockOf(UINT nId)
     return nId / 16 + 1;
 }
 } // namespace
+
+std::string WideToAnsi(const WCHAR* pText, size_t nLength)
+{
+    // Unlike the wide string functions, this conversion works on Windows 9x/Me as well.
+    int nBytes = WideCharToMultiByte(CP_ACP, 0, pText, static_cast<int>(nLength), nullptr, 0, nullptr, nullptr);
+    if (nBytes <= 0)
+        return std::string();
+    std::string text(nBytes, '\0');
+    WideCharToMultiByte(CP_ACP, 0, pText, static_cast<int>(nLength), &text[0], nBytes, nullptr, nullptr);
+    return text;
+}
+
+std::wstring AnsiToWide(const std::string& text)
+{
+    int nWide = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (nWide <= 0)
+        return std::wstring();
+    std::wstring wide(nWide, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], nWide);
+    return wide;
+}
 
 std::string LoadStdString(UINT nId)
 {

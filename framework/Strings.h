@@ -11,6 +11,11 @@ std::string LoadStdString(UINT nId);
 // The same from the table of exactly this language.
 std::string LoadStdString(UINT nId, LANGID wLanguage);
 
+// Conversions between UTF-16 and the ANSI code page; a character that the code page cannot spell becomes its
+// default character. Empty on failure.
+std::string WideToAnsi(const WCHAR* pText, size_t nLength);
+std::wstring AnsiToWide(const std::string& text);
+
 // printf-style formatting into a string of any length.
 std::string FormatString(const char* pszFormat, ...);
 std::string FormatStringV(const char* pszFormat, va_list args);

@@ -2,7 +2,15 @@
 
 CSystemCalls& SystemCalls()
 {
-    static CSystemCalls calls = {MoveFileExA,  nullptr, TerminateProcess, LoadLibraryA, GetOpenFileNameA,
-                                 SHBrowseForFolderA};
+    static CSystemCalls calls = {
+        MoveFileExA,
+        nullptr,
+        TerminateProcess,
+        LoadLibraryA,
+        GetOpenFileNameA,
+        SHBrowseForFolderA,
+        OpenProcess,
+        GetSystemProc<decltype(CSystemCalls::pfnGetFinalPathNameByHandle)>("kernel32.dll", "GetFinalPathNameByHandleW"),
+    };
     return calls;
 }

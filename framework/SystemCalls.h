@@ -25,6 +25,19 @@ struct CSystemCalls
     // file-system folder, which Wine's browser never offers) cannot be made on demand.
     BOOL(WINAPI* pfnGetOpenFileName)(OPENFILENAMEA* pOfn);
     LPITEMIDLIST(WINAPI* pfnBrowseForFolder)(BROWSEINFOA* pInfo);
+    // As root, Wine opens every process with whatever rights are asked.
+    HANDLE(WINAPI* pfnOpenProcess)(DWORD dwAccess, BOOL bInheritHandle, DWORD dwProcessId);
+    // Kernel32's since Vista, looked up at run time (null before). Wine always has it, and none of its handles
+    // keeps the call waiting: the older systems' way and a name that never comes cannot be had otherwise.
+    DWORD(WINAPI* pfnGetFinalPathNameByHandle)(HANDLE hFile, LPWSTR pszPath, DWORD cchPath, DWORD dwFlags);
 };
 
 CSystemCalls& SystemCalls();
+
+// An entry point of a system library that every process of the line has loaded (kernel32, ntdll), looked up by
+// name so that nothing newer than the oldest system is imported; null where the system lacks it.
+template <typename T> T GetSystemProc(const char* pszModule, const char* pszName)
+{
+    HMODULE hModule = GetModuleHandleA(pszModule);
+    return hModule ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(hModule, pszName))) : nullptr;
+}

@@ -16,6 +16,7 @@ void CProcessDlg::DoDataExchange(CDataExchange* pDX)
 {
     DDX_Control(pDX, IDC_PROCESS_LIST, m_listProcesses);
     DDX_Control(pDX, IDC_END_PROCESS, m_btnEndProcess);
+    DDX_Control(pDX, IDC_FREE_FILE, m_btnFreeFile);
 }
 
 BOOL CProcessDlg::OnInitDialog()
@@ -24,9 +25,15 @@ BOOL CProcessDlg::OnInitDialog()
     m_listProcesses.InitList();
     // The template's caption is the format; the file name is only its argument, so a '%' in it stays as it is.
     SetWindowText(FormatString(GetWindowText().c_str(), PathFindFileNameA(m_strPath.c_str())).c_str());
-    if (IsExistingFile(m_strPath.c_str()))
-        m_listProcesses.FindProcesses(m_strPath.c_str());
+    ListProcesses();
     return TRUE;
+}
+
+void CProcessDlg::ListProcesses()
+{
+    const char* pszPath = m_strPath.c_str();
+    if (IsExistingFile(pszPath) || IsExistingFolder(pszPath))
+        m_listProcesses.FindProcesses(pszPath, IsExistingFolder(pszPath));
 }
 
 BOOL CProcessDlg::OnCommand(UINT nId, UINT, HWND)
@@ -38,6 +45,9 @@ BOOL CProcessDlg::OnCommand(UINT nId, UINT, HWND)
         return TRUE;
     case IDC_END_PROCESS:
         OnEndProcess();
+        return TRUE;
+    case IDC_FREE_FILE:
+        OnFreeFile();
         return TRUE;
     default:
         return FALSE;
@@ -55,8 +65,7 @@ BOOL CProcessDlg::OnNotify(NMHDR* pHeader, LRESULT* pResult)
 
 void CProcessDlg::OnRefresh()
 {
-    if (IsExistingFile(m_strPath.c_str()))
-        m_listProcesses.FindProcesses(m_strPath.c_str());
+    ListProcesses();
 }
 
 void CProcessDlg::OnEndProcess()
@@ -64,10 +73,20 @@ void CProcessDlg::OnEndProcess()
     m_listProcesses.EndSelectedProcesses();
 }
 
+void CProcessDlg::OnFreeFile()
+{
+    m_listProcesses.FreeSelectedFiles();
+    // A freed row goes without a change of selection that the list would report.
+    UpdateEndButton();
+}
+
 void CProcessDlg::UpdateEndButton()
 {
     int nSelected = m_listProcesses.GetSelectedCount();
-    if (nSelected == 0 && GetFocus() == m_btnEndProcess)
+    BOOL bFree = m_listProcesses.HasSelectedOpenRow();
+    HWND hFocus = GetFocus();
+    if ((nSelected == 0 && hFocus == m_btnEndProcess) || (!bFree && hFocus == m_btnFreeFile))
         m_listProcesses.SetFocus();
     m_btnEndProcess.EnableWindow(nSelected > 0);
+    m_btnFreeFile.EnableWindow(bFree);
 }

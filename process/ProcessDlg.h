@@ -6,7 +6,7 @@
 
 #include <string>
 
-// Lists the processes that have one file loaded and ends those the user selects.
+// Lists the processes that use one file or folder, ends those the user selects, and frees the file in them.
 class CProcessDlg : public CDialog
 {
 public:
@@ -25,7 +25,10 @@ private:
     void UpdateEndButton();
     void OnRefresh();
     void OnEndProcess();
+    void OnFreeFile();
+    void ListProcesses();
 
     CProcessListCtrl m_listProcesses;
     CButton m_btnEndProcess;
+    CButton m_btnFreeFile;
 };

@@ -7,18 +7,20 @@
 #include "framework/SystemCalls.h"
 #include "framework/Strings.h"
 #include "framework/WaitCursor.h"
+#include "process/HandleScan.h"
 #include "resource.h"
 
 #include <shlwapi.h>
 
-#include <cstring>
 #include <string>
 
 namespace
 {
 const DWORD kCloseWaitMs = 5000;
 const UINT kTerminateCode = 0xDEADBEEF;
-const DWORD kMaxEntries = 1024;
+const int kColumns = 5;
+const int kKindColumn = 3;
+const int kPathColumn = 4;
 
 BOOL CALLBACK PostCloseToProcessWindows(HWND hWnd, LPARAM lParam)
 {
@@ -33,21 +35,47 @@ BOOL CALLBACK PostCloseToProcessWindows(HWND hWnd, LPARAM lParam)
 void CProcessListCtrl::InitList()
 {
     int nWidth = GetColumnSpace();
-    const int widths[] = {nWidth / 2, nWidth / 6, nWidth / 3};
-    InsertColumns(LoadStdString(IDS_PROCESS_COLUMNS), widths, 3);
+    // The path takes what the others leave; a long one can be scrolled to.
+    const int widths[kColumns] = {nWidth / 4, nWidth / 10, nWidth / 5, nWidth / 5, nWidth / 2};
+    InsertColumns(LoadStdString(IDS_PROCESS_COLUMNS) + LoadStdString(IDS_USE_COLUMNS), widths, kColumns);
     LoadSmallImages(IDB_PROCESS_IMAGES, 1, 1);
     SetExtendedStyle(LVS_EX_FULLROWSELECT);
 }
 
-int CProcessListCtrl::AddProcess(const char* pszImagePath, DWORD dwProcessId, HMODULE hModuleBase)
+int CProcessListCtrl::InsertRow(const char* pszImagePath, DWORD dwProcessId, int nKind, const std::wstring& path)
 {
     int nItem = InsertItem(GetItemCount(), PathFindFileNameA(pszImagePath), 0, static_cast<LPARAM>(dwProcessId));
     if (nItem < 0)
         return nItem;
+    m_rowUses.insert(m_rowUses.begin() + (nItem < static_cast<int>(m_rowUses.size()) ? nItem : m_rowUses.size()),
+                     CRowUse{nKind, path});
     SetItemText(nItem, 1, FormatString("%d", dwProcessId).c_str());
+    SetItemText(nItem, kKindColumn, LoadStdString(IDS_USE_LOADED + nKind).c_str());
+    SetItemText(nItem, kPathColumn, WideToAnsi(path.c_str(), path.size()).c_str());
+    return nItem;
+}
+
+int CProcessListCtrl::AddProcess(const char* pszImagePath, DWORD dwProcessId, HMODULE hModuleBase)
+{
+    int nItem = InsertRow(pszImagePath, dwProcessId, useLoaded, std::wstring());
+    if (nItem < 0)
+        return nItem;
     // At least eight digits; a 64-bit base above 4 GB keeps all of its own.
     SetItemText(nItem, 2,
                 FormatString("0x%08I64X", static_cast<unsigned __int64>(reinterpret_cast<UINT_PTR>(hModuleBase))).c_str());
+    return nItem;
+}
+
+int CProcessListCtrl::AddUse(const CFileUse& use)
+{
+    if (use.nKind != useLoaded)
+        return InsertRow(use.strImagePath.c_str(), use.dwProcessId, use.nKind, use.wstrPath);
+    int nItem = AddProcess(use.strImagePath.c_str(), use.dwProcessId, use.hModuleBase);
+    if (nItem >= 0)
+    {
+        m_rowUses[nItem].path = use.wstrPath;
+        SetItemText(nItem, kPathColumn, use.strPath.c_str());
+    }
     return nItem;
 }
 
@@ -70,55 +98,43 @@ void CProcessListCtrl::Deselect(int nItem)
     SetItemState(nItem, 0, LVIS_SELECTED);
 }
 
-void CProcessListCtrl::FindProcesses(const char* pszPath)
+void CProcessListCtrl::RemoveRow(int nItem)
 {
-    if (!CPsapi::IsLoaded())
-        return;
-    CWaitCursor wait;
-    DeleteAllItems();
-    DWORD ids[kMaxEntries];
-    DWORD cbNeeded = 0;
-    if (!CPsapi::EnumProcesses(ids, sizeof(ids), &cbNeeded))
-        return;
-    DWORD nCount = (cbNeeded < sizeof(ids) ? cbNeeded : sizeof(ids)) / sizeof(DWORD);
-    // Drawn once when the rows are all there, not once per row.
-    SendMessage(WM_SETREDRAW, FALSE);
-    for (DWORD i = 0; i < nCount; ++i)
-        CheckProcess(ids[i], pszPath);
-    SendMessage(WM_SETREDRAW, TRUE);
-    InvalidateRect(m_hWnd, nullptr, TRUE);
+    if (DeleteItem(nItem) && nItem < static_cast<int>(m_rowUses.size()))
+        m_rowUses.erase(m_rowUses.begin() + nItem);
 }
 
-void CProcessListCtrl::CheckProcess(DWORD dwProcessId, const char* pszPath)
+void CProcessListCtrl::RemoveAllRows()
 {
-    CHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, dwProcessId));
-    HMODULE modules[kMaxEntries];
-    DWORD cbNeeded = 0;
-    if (!process.IsValid() || !CPsapi::EnumAllProcessModules(process, modules, sizeof(modules), &cbNeeded))
-        return;
-    DWORD nCount = (cbNeeded < sizeof(modules) ? cbNeeded : sizeof(modules)) / sizeof(HMODULE);
-    char szPath[MAX_PATH];
-    // Module 0 is read first; its path is kept for the row so that a match further on need not read it again.
-    char szImage[MAX_PATH];
-    BOOL bImage = FALSE;
-    for (DWORD i = 0; i < nCount; ++i)
+    DeleteAllItems();
+    m_rowUses.clear();
+}
+
+void CProcessListCtrl::RemoveRowsOf(DWORD dwProcessId)
+{
+    for (int nItem = GetItemCount() - 1; nItem >= 0; --nItem)
     {
-        if (CPsapi::GetModuleFileNameEx(process, modules[i], szPath, MAX_PATH) == 0)
-            continue;
-        if (i == 0)
-        {
-            memcpy(szImage, szPath, sizeof(szImage));
-            bImage = TRUE;
-        }
-        if (CompareNoCaseMultiByte(pszPath, szPath) == 0)
-        {
-            // The row shows the process's executable, whichever of its modules matched.
-            if (!bImage && CPsapi::GetModuleFileNameEx(process, modules[0], szImage, MAX_PATH) == 0)
-                szImage[0] = '\0';
-            AddProcess(szImage, dwProcessId, modules[0]);
-            break;
-        }
+        if (GetProcessId(nItem) == dwProcessId)
+            RemoveRow(nItem);
     }
+}
+
+void CProcessListCtrl::FindProcesses(const char* pszPath, BOOL bFolder)
+{
+    CUseFinder finder;
+    if (!finder.CanListModules() && !finder.CanListHandles())
+        return;
+    CWaitCursor wait;
+    RemoveAllRows();
+    finder.Find({{pszPath, bFolder, std::wstring()}});
+    m_nDenied = finder.m_nDenied;
+    m_nSkipped = finder.m_nSkipped;
+    // Drawn once when the rows are all there, not once per row.
+    SendMessage(WM_SETREDRAW, FALSE);
+    for (const CFileUse& use : finder.m_uses)
+        AddUse(use);
+    SendMessage(WM_SETREDRAW, TRUE);
+    InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CProcessListCtrl::EndSelectedProcesses()
@@ -140,7 +156,7 @@ void CProcessListCtrl::EndProcess(int nItem)
     CHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, dwProcessId));
     if (!process.IsValid())
     {
-        DeleteItem(nItem);
+        RemoveRow(nItem);
         return;
     }
 
@@ -168,7 +184,8 @@ void CProcessListCtrl::EndProcess(int nItem)
 
     if (dwError == 0)
     {
-        DeleteItem(nItem);
+        // Every use of the process went with it.
+        RemoveRowsOf(dwProcessId);
         return;
     }
     Deselect(nItem);
@@ -176,13 +193,99 @@ void CProcessListCtrl::EndProcess(int nItem)
     ShowMessage(IDS_END_PROCESS_FAILED, MB_ICONERROR, name.c_str(), GetSystemErrorText(dwError).c_str());
 }
 
+std::vector<int> CProcessListCtrl::SelectedOpenRows() const
+{
+    std::vector<int> rows;
+    for (int nItem = -1; (nItem = GetNextItem(nItem, LVNI_SELECTED)) >= 0;)
+    {
+        if (nItem < static_cast<int>(m_rowUses.size()) && m_rowUses[nItem].nKind == useOpen)
+            rows.push_back(nItem);
+    }
+    return rows;
+}
+
+BOOL CProcessListCtrl::HasSelectedOpenRow() const
+{
+    return !SelectedOpenRows().empty();
+}
+
+void CProcessListCtrl::FreeSelectedFiles()
+{
+    std::vector<int> rows = SelectedOpenRows();
+    std::vector<std::pair<std::string, DWORD>> programs;
+    for (int nItem : rows)
+        programs.emplace_back(GetItemText(nItem, 0), GetProcessId(nItem));
+    if (rows.empty() ||
+        ShowMessage(IDS_FREE_QUESTION, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2, FormatProcessList(programs).c_str()) !=
+            IDYES)
+        return;
+    CWaitCursor wait;
+    int nRemoved = 0;
+    for (int nSelected : rows)
+    {
+        int nItem = nSelected - nRemoved;
+        DWORD dwError = FreeFile(nItem);
+        if (dwError == 0)
+        {
+            RemoveRow(nItem);
+            ++nRemoved;
+            continue;
+        }
+        Deselect(nItem);
+        SetItemWarning(nItem, TRUE);
+        ShowMessage(IDS_FREE_FAILED, MB_ICONERROR, GetItemText(nItem, 0).c_str(), GetSystemErrorText(dwError).c_str());
+    }
+}
+
+DWORD CProcessListCtrl::FreeFile(int nItem)
+{
+    DWORD dwProcessId = GetProcessId(nItem);
+    const std::wstring& path = m_rowUses[nItem].path;
+    // Named again just before: the program may have closed the file, or given its handle to another one, since
+    // the listing.
+    CUseFinder finder;
+    finder.Find({{WideToAnsi(path.c_str(), path.size()), FALSE, path}}, dwProcessId, FALSE);
+    if (finder.m_nDenied > 0)
+        return ERROR_ACCESS_DENIED;
+    if (finder.m_nSkipped > 0)
+        return ERROR_TIMEOUT;
+    CHandle process;
+    for (const CFileUse& use : finder.m_uses)
+    {
+        if (use.nKind != useOpen)
+            continue;
+        if (!process.IsValid())
+            process.Attach(SystemCalls().pfnOpenProcess(PROCESS_DUP_HANDLE, FALSE, dwProcessId));
+        if (!process.IsValid())
+            return GetLastError();
+        for (ULONG_PTR uHandle : use.handles)
+        {
+            DWORD dwError = CloseHandleIn(process, uHandle);
+            if (dwError != 0)
+                return dwError;
+        }
+    }
+    return 0;
+}
+
 std::string CProcessListCtrl::GetNotice() const
 {
+    BOOL bModules = CPsapi::IsLoaded();
+    BOOL bHandles = CHandleScan::IsAvailable();
     std::string notice;
-    if (GetItemCount() <= 0)
-        notice = LoadStdString(CPsapi::IsLoaded() ? IDS_NO_PROCESSES : IDS_PSAPI_MISSING);
-    // A 32-bit program on 64-bit Windows cannot read the modules of 64-bit processes: it says so below the rows.
-    if (CPsapi::IsLoaded() && IsWow64())
-        notice += (notice.empty() ? "" : "\n") + LoadStdString(IDS_PROCESSES_64BIT_HIDDEN);
+    auto addLine = [&](const std::string& line) { notice += (notice.empty() ? "" : "\n") + line; };
+    if (!bModules && !bHandles)
+        addLine(LoadStdString(IDS_NO_PROCESS_LISTING));
+    else if (GetItemCount() <= 0)
+        addLine(LoadStdString(IDS_NO_PROCESSES));
+    if (bHandles && !bModules)
+        addLine(LoadStdString(IDS_PSAPI_MISSING));
+    // A 32-bit program on 64-bit Windows cannot read the modules of 64-bit processes.
+    if (bModules && IsWow64())
+        addLine(LoadStdString(IDS_PROCESSES_64BIT_HIDDEN));
+    if (m_nDenied > 0)
+        addLine(FormatString(LoadStdString(IDS_PROCESSES_DENIED).c_str(), m_nDenied));
+    if (m_nSkipped > 0)
+        addLine(FormatString(LoadStdString(IDS_HANDLES_SKIPPED).c_str(), m_nSkipped));
     return notice;
 }

@@ -44,6 +44,7 @@
 #define IDC_END_PROCESS                 1009
 #define IDC_PROCESS_LIST                1010
 #define IDC_REFRESH                     1011
+#define IDC_FREE_FILE                   1012
 
 // About dialog controls
 #define IDC_TITLE                       1041
@@ -115,19 +116,32 @@
 #define IDS_SAME_DRIVE_REQUIRED         52
 #define IDS_PROCESSES_64BIT_HIDDEN      53
 #define IDS_DIALOG_FAILED               54
+#define IDS_USE_COLUMNS                 56
+// The kinds of use, in the order of UseKind.
+#define IDS_USE_LOADED                  57
+#define IDS_USE_OPEN                    58
+#define IDS_USE_CURRENT_FOLDER          59
+#define IDS_NO_PROCESS_LISTING          60
+#define IDS_PROCESSES_DENIED            61
+#define IDS_HANDLES_SKIPPED             62
+#define IDS_FREE_QUESTION               63
+#define IDS_FREE_FAILED                 64
+#define IDS_HELD_BY                     65
+#define IDS_CLOSE_TO_AVOID_RESTART      66
+#define IDS_HOLDER_SEPARATOR            67
 // The command line's help and the line that a window-less run writes to its standard error.
-#define IDS_USAGE                       60
-#define IDS_REPORT_EXIT_CODE            61
-#define IDS_REPORT_FAILED               62
-#define IDS_REPORT_FAILED_UNEXPLAINED   63
-#define IDS_REPORT_NO_DOWNGRADE         64
-#define IDS_REPORT_REPLACED             65
-#define IDS_REPORT_MOVED                66
-#define IDS_REPORT_RENAMED              67
-#define IDS_REPORT_DELETED              68
-#define IDS_REPORT_DELAYED              69
-#define IDS_REPORT_NOTHING_PENDING      70
-#define IDS_REPORT_PENDING_DONE         71
-#define IDS_REPORT_PENDING_DELAYED      72
-#define IDS_REPORT_PENDING_FAILED       73
+#define IDS_USAGE                       80
+#define IDS_REPORT_EXIT_CODE            81
+#define IDS_REPORT_FAILED               82
+#define IDS_REPORT_FAILED_UNEXPLAINED   83
+#define IDS_REPORT_NO_DOWNGRADE         84
+#define IDS_REPORT_REPLACED             85
+#define IDS_REPORT_MOVED                86
+#define IDS_REPORT_RENAMED              87
+#define IDS_REPORT_DELETED              88
+#define IDS_REPORT_DELAYED              89
+#define IDS_REPORT_NOTHING_PENDING      90
+#define IDS_REPORT_PENDING_DONE         91
+#define IDS_REPORT_PENDING_DELAYED      92
+#define IDS_REPORT_PENDING_FAILED       93
 #define IDS_APP_TITLE                   57344

@@ -278,6 +278,9 @@ void CMainDlg::OnListGetInfoTip(NMLVGETINFOTIPA* pInfo)
     if (pEntry == nullptr || pInfo->pszText == nullptr || pInfo->cchTextMax <= 0)
         return;
     std::string text = pEntry->GetDescription();
+    std::string holders = GetHolders(pEntry);
+    if (!holders.empty())
+        text += "\n" + FormatString(LoadStdString(IDS_HELD_BY).c_str(), holders.c_str());
     TruncateMultiByte(text, static_cast<size_t>(pInfo->cchTextMax) - 1);
     memcpy(pInfo->pszText, text.c_str(), text.size() + 1);
 }

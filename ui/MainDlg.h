@@ -9,6 +9,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <unordered_map>
 
 // The program's main window: the list of work, the three options, Apply and the list commands.
 class CMainDlg : public CDialog
@@ -64,6 +65,10 @@ private:
     void OnClearList();
     void OnAddFolderMove();
     void WriteLog();
+    // Finds the processes that keep the rows Apply could not finish at once; those of the delayed rows.
+    std::string FindHolders();
+    // The processes that the last Apply found keeping the entry's row, while the row still shows that outcome.
+    std::string GetHolders(const CFileEntry* pEntry) const;
     BrowseResult BrowseForTargetFolder(std::string& folder);
     BOOL AddTargetedEntry(const std::string& source, const std::string& folder);
 
@@ -82,6 +87,7 @@ private:
     int m_bApplied;
     int m_bPendingLoaded;
     CButton m_chkAutoClose;
+    std::unordered_map<const CFileEntry*, std::string> m_holders;
 };
 
 // The log's name: the executable's path with every ".exe" made ".log", or ".log" appended when that

@@ -4,7 +4,11 @@
 #include "engine/PendingRegistry.h"
 #include "engine/Platform.h"
 #include "engine/Restart.h"
+#include "framework/App.h"
 #include "framework/StdioFile.h"
+#include "framework/Strings.h"
+#include "framework/WaitCursor.h"
+#include "process/UseFinder.h"
 #include "resource.h"
 
 #include <cstdio>
@@ -80,11 +84,27 @@ void ReportOutcome(const RunOutcome& outcome)
         ShowMessage(IDS_SUMMARY_SUCCEEDED, MB_ICONINFORMATION, outcome.nSucceeded);
 }
 
-void OfferRestart(int nDelayed)
+// holders: the programs to close instead, where they are known.
+void OfferRestart(int nDelayed, const std::string& holders)
 {
-    if (nDelayed > 0 && ShowMessage(IDS_RESTART_QUESTION, MB_ICONQUESTION | MB_YESNO, nDelayed) == IDYES &&
-        !RestartSystem())
+    const size_t kMaxMessage = 1024;
+    if (nDelayed <= 0)
+        return;
+    std::string text = FormatString(LoadStdString(IDS_RESTART_QUESTION).c_str(), nDelayed);
+    if (!holders.empty())
+        text += "\n\n" + FormatString(LoadStdString(IDS_CLOSE_TO_AVOID_RESTART).c_str(), holders.c_str());
+    TruncateMultiByte(text, kMaxMessage - 1);
+    if (AfxMessageBox(text.c_str(), MB_ICONQUESTION | MB_YESNO) == IDYES && !RestartSystem())
         ShowMessage(IDS_RESTART_FAILED, MB_ICONWARNING);
+}
+
+// The row waits for the restart, or failed in a way that another program's use of its file explains.
+bool MayBeHeld(const CFileEntry& entry)
+{
+    DWORD dwError = entry.m_dwLastError;
+    return entry.m_nStatus == statusDelayed ||
+           (entry.m_nStatus == statusFailed &&
+            (dwError == ERROR_SHARING_VIOLATION || dwError == ERROR_LOCK_VIOLATION || dwError == ERROR_ACCESS_DENIED));
 }
 } // namespace
 
@@ -97,10 +117,11 @@ void CMainDlg::OnOK()
         CDisabledWindows buttons({m_btnAdd, m_btnApply, m_btnClose});
         m_bPendingLoaded = 0;
         RunOutcome outcome = RunRows(m_list, m_bDowngrade);
+        std::string holders = FindHolders();
         if (m_list.GetItemCount() > 0)
         {
             ReportOutcome(outcome);
-            OfferRestart(outcome.nDelayed);
+            OfferRestart(outcome.nDelayed, holders);
         }
         WriteLog();
     }
@@ -110,6 +131,50 @@ void CMainDlg::OnOK()
         m_btnClose.SetFocus();
     if (m_bAutoClose)
         CDialog::OnOK();
+}
+
+std::string CMainDlg::FindHolders()
+{
+    m_holders.clear();
+    std::vector<CUseTarget> targets;
+    std::vector<const CFileEntry*> owners;
+    for (int nItem = 0; nItem < m_list.GetItemCount(); ++nItem)
+    {
+        const CFileEntry* pEntry = m_list.GetEntry(nItem);
+        if (pEntry == nullptr || !MayBeHeld(*pEntry))
+            continue;
+        for (const std::string& path : {pEntry->m_strSource, pEntry->m_strTarget})
+        {
+            if (path.empty())
+                continue;
+            targets.push_back({path, IsExistingFolder(path.c_str()), std::wstring()});
+            owners.push_back(pEntry);
+        }
+    }
+    if (targets.empty())
+        return std::string();
+    CWaitCursor wait;
+    CUseFinder finder;
+    finder.Find(targets);
+    std::unordered_map<const CFileEntry*, std::vector<CFileUse>> uses;
+    std::vector<CFileUse> delayed;
+    for (const CFileUse& use : finder.m_uses)
+    {
+        const CFileEntry* pEntry = owners[use.nTarget];
+        uses[pEntry].push_back(use);
+        if (pEntry->m_nStatus == statusDelayed)
+            delayed.push_back(use);
+    }
+    for (const auto& entry : uses)
+        m_holders[entry.first] = FormatHolders(entry.second);
+    return FormatHolders(delayed);
+}
+
+std::string CMainDlg::GetHolders(const CFileEntry* pEntry) const
+{
+    // A row removed since leaves its entry's address to a new one, which has no outcome yet.
+    auto it = m_holders.find(pEntry);
+    return it != m_holders.end() && MayBeHeld(*pEntry) ? it->second : std::string();
 }
 
 std::string GetLogFilePath(const std::string& exePath)
@@ -152,7 +217,14 @@ void CMainDlg::WriteLog()
     for (int nItem = 0; nItem < m_list.GetItemCount(); ++nItem)
     {
         CFileEntry* pEntry = m_list.GetEntry(nItem);
-        if (pEntry != nullptr && !file.WriteString(pEntry->GetLogText().c_str()))
+        if (pEntry == nullptr)
+            continue;
+        std::string block = pEntry->GetLogText();
+        std::string holders = GetHolders(pEntry);
+        // After the status line, before the block's empty line.
+        if (!holders.empty())
+            block.insert(block.size() - 1, FormatString(LoadStdString(IDS_HELD_BY).c_str(), holders.c_str()) + "\n");
+        if (!file.WriteString(block.c_str()))
             return;
     }
 }

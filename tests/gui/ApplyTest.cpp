@@ -15,6 +15,8 @@ using guitest::kRemoveQuestion;
 namespace
 {
 const char kRestartQuestion[] = "系统需要重新启动来完成操作。你想现在重新启动吗？";
+const char kCloseToAvoidRestart[] = "关闭以下程序后再次“应用”，就不必重新启动：";
+const char kHeldBy[] = "正在使用它的进程：";
 const char kProtectedQuestion[] = "一些将被处理的文件被系统保护。请求行为不能完成。你确定继续吗？";
 
 // Statuses as the list and the log show them.
@@ -86,7 +88,15 @@ struct LogBlock
 {
     std::string path;
     std::string status;
+    // The processes that keep the row, where Apply names them.
+    std::string holders;
 };
+
+// "holder.exe (<id>)", as Apply names the holder of a file.
+std::string HolderOf(const ts::HeldFile& held)
+{
+    return "holder.exe (" + std::to_string(held.ProcessId()) + ")";
+}
 
 struct ApplyTest : guitest::MainDlgTest
 {
@@ -117,7 +127,8 @@ struct ApplyTest : guitest::MainDlgTest
         ExpectRecentDateLine(date);
         std::string expected = date + "\r\n\r\n";
         for (const LogBlock& block : blocks)
-            expected += block.path + "\r\n" + Text("状态：") + " " + block.status + "\r\n\r\n";
+            expected += block.path + "\r\n" + Text("状态：") + " " + block.status + "\r\n" +
+                        (block.holders.empty() ? "" : Text(kHeldBy) + block.holders + "\r\n") + "\r\n";
         EXPECT_EQ(log, expected);
     }
 
@@ -149,6 +160,8 @@ TEST_F(ApplyTest, RunsEveryRowReportsAndRegistersOnlyTheDelayedOneAgain)
                                    {Path("older.dll"), Path("newer.dll")},
                                    {Path("update.txt"), Path("held.txt")}};
     StartWithPending(pairs);
+    // The question names the program that keeps the delayed row.
+    const std::string restartQuestion = Text(kRestartQuestion) + "\n\n" + Text(kCloseToAvoidRestart) + HolderOf(held);
     // A source that goes after start-up fails at Apply.
     ASSERT_TRUE(DeleteFileA(Path("gone.txt").c_str()));
 
@@ -162,7 +175,7 @@ TEST_F(ApplyTest, RunsEveryRowReportsAndRegistersOnlyTheDelayedOneAgain)
         if (nBox == 0)
             AcknowledgeMessage(Text("2 文件已成功被处理且 2 失败。"), IDI_ERROR);
         else
-            AnswerQuestion(Text(kRestartQuestion), IDNO);
+            AnswerQuestion(restartQuestion, IDNO);
     }
     ExpectNoMessageBox();
 
@@ -193,13 +206,13 @@ TEST_F(ApplyTest, RunsEveryRowReportsAndRegistersOnlyTheDelayedOneAgain)
                                  {Path("obsolete.txt"), Text(kDeleted)},
                                  {Path("kept.txt"), NotFound()},
                                  {Path("newer.dll"), Text(kNoDowngrade)},
-                                 {Path("held.txt"), Text(kDelayed)}};
+                                 {Path("held.txt"), Text(kDelayed), HolderOf(held)}};
     ExpectLog(log);
 
     // Done rows stay done; the others run again, and the held one is registered afresh, not twice.
     gui::Click(Control(IDOK));
     AcknowledgeMessage(Text("0 文件已成功被处理且 2 失败。"), IDI_ERROR);
-    AnswerQuestion(Text(kRestartQuestion), IDNO);
+    AnswerQuestion(restartQuestion, IDNO);
     ExpectNoMessageBox();
     EXPECT_EQ(gui::ReadRows(m_hList), rows);
     EXPECT_EQ(ts::ReadPendingPairs(), delayed);

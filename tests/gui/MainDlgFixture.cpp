@@ -287,6 +287,20 @@ Options MainDlgTest::ReadOptions()
     return options;
 }
 
+std::string MainDlgTest::Tip(int nItem)
+{
+    char szTip[1024] = "";
+    NMLVGETINFOTIPA tip = {};
+    tip.hdr.hwndFrom = m_hList;
+    tip.hdr.idFrom = IDC_FILELIST;
+    tip.hdr.code = LVN_GETINFOTIPA;
+    tip.pszText = szTip;
+    tip.cchTextMax = sizeof(szTip);
+    tip.iItem = nItem;
+    SendMessageA(m_hDlg, WM_NOTIFY, IDC_FILELIST, reinterpret_cast<LPARAM>(&tip));
+    return szTip;
+}
+
 std::string MainDlgTest::LogPath()
 {
     char szExe[MAX_PATH];

@@ -75,6 +75,8 @@ protected:
     void AnswerQuestion(const std::string& expectedText, int nButton);
     // Waits for a box with an OK button, checks its text and icon, and closes it.
     void AcknowledgeMessage(const std::string& expectedText, const char* pszIcon);
+    // The row's tooltip, as the list asks the dialog for it (Wine's list never does).
+    std::string Tip(int nItem);
     // Lets every posted message be handled, then expects no box at all.
     void ExpectNoMessageBox();
     // Moves the keyboard focus to a control of the dialog and waits until it is there.

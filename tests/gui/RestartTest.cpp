@@ -58,11 +58,11 @@ protected:
         CloseHandle(m_pi.hThread);
     }
 
-    void Answer(const char* pszUtf8, int nButton)
+    void Answer(const std::string& text, int nButton)
     {
         HWND hBox = ts::FindMessageBox(m_pi.dwProcessId, 30000);
-        ASSERT_NE(hBox, nullptr) << "no box: " << pszUtf8;
-        EXPECT_EQ(ts::GetMessageBoxText(hBox), ts::Ansi(pszUtf8));
+        ASSERT_NE(hBox, nullptr) << "no box: " << text;
+        EXPECT_EQ(ts::GetMessageBoxText(hBox), text);
         ts::PressButton(hBox, nButton);
         ASSERT_TRUE(gui::WaitFor([&] { return !IsWindow(hBox); }));
     }
@@ -93,12 +93,14 @@ TEST_F(RestartTest, YesRestartsAndTheRestartReplacesTheHeldFile)
     StartTrivalen();
     HWND hDlg = gui::WaitForProcessDialog(m_pi.dwProcessId, kFileList, 30000);
     ASSERT_NE(hDlg, nullptr) << "trivalen.exe shows no main dialog";
-    Answer("一些文件已被标记为延迟重命名或从系统中取消更正。你确定要从系统列表中移除它们吗？", IDNO);
+    Answer(ts::Ansi("一些文件已被标记为延迟重命名或从系统中取消更正。你确定要从系统列表中移除它们吗？"), IDNO);
     HWND hApply = GetDlgItem(hDlg, IDOK);
     ASSERT_TRUE(gui::WaitFor([&] { return IsWindowEnabled(hApply) != FALSE; }));
     gui::Click(hApply);
-    // Nothing succeeded or failed, so the restart question comes alone.
-    Answer("系统需要重新启动来完成操作。你想现在重新启动吗？", IDYES);
+    // Nothing succeeded or failed, so the restart question comes alone, with the program that keeps the file.
+    Answer(ts::Ansi("系统需要重新启动来完成操作。你想现在重新启动吗？\n\n关闭以下程序后再次“应用”，就不必重新启动：") +
+               "holder.exe (" + std::to_string(held.ProcessId()) + ")",
+           IDYES);
 
     EXPECT_EQ(WaitForSingleObject(m_pi.hProcess, 60000), WAIT_OBJECT_0) << "the restart did not end trivalen.exe";
     // The restart runs on after trivalen.exe has gone: the move first, then the list is deleted.

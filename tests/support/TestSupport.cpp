@@ -221,6 +221,7 @@ HeldFile::HeldFile(const std::string& path, bool bWindow)
         return;
     CloseHandle(pi.hThread);
     m_hProcess = pi.hProcess;
+    m_dwProcessId = pi.dwProcessId;
     for (int i = 0; i < 200 && !Exists(marker); ++i)
     {
         if (WaitForSingleObject(m_hProcess, 50) == WAIT_OBJECT_0)

@@ -74,10 +74,12 @@ public:
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
     bool IsHeld() const { return m_hProcess != nullptr; }
+    DWORD ProcessId() const { return m_dwProcessId; }
     void Release();
 
 private:
     HANDLE m_hProcess = nullptr;
+    DWORD m_dwProcessId = 0;
 };
 
 // An empty file of a UTF-16 name, made at once and removed when the object goes: the folders' removal goes by

@@ -1,6 +1,8 @@
 // Shows the main window for a screenshot: empty, or with rows of every picture and overlay.
-// Usage: shot_driver.exe empty|rows|update|rename|processes <rectangle file>
+// Usage: shot_driver.exe empty|rows|update|rename|processes|processes-folder <rectangle file>
 // The dialog's screen rectangle goes to the file once the window is ready, so the script can crop to it.
+// The process pictures start copies of this program that stand in for programs using the demo files:
+//   shot_driver.exe use open|cd <path> <ready file>
 #include "engine/FileEntry.h"
 #include "framework/App.h"
 #include "resource.h"
@@ -122,13 +124,83 @@ protected:
 
 void MakeDemoFiles()
 {
-    for (const char* psz : {"C:\\demo", "C:\\demo\\prog", "C:\\demo\\cache", "C:\\demo\\docs", "C:\\demo\\archive"})
+    for (const char* psz : {"C:\\demo", "C:\\demo\\prog", "C:\\demo\\cache", "C:\\demo\\docs", "C:\\demo\\archive",
+                            "C:\\demo\\tools"})
         CreateDirectoryA(psz, nullptr);
     for (const char* psz : {"C:\\demo\\app.dll", "C:\\demo\\old.log", "C:\\demo\\lib.dll", "C:\\demo\\hook.dll",
-                            "C:\\demo\\readme.txt", "C:\\demo\\prog\\app.dll", "C:\\demo\\prog\\lib.dll"})
+                            "C:\\demo\\readme.txt", "C:\\demo\\prog\\app.dll", "C:\\demo\\prog\\lib.dll",
+                            "C:\\demo\\docs\\report.doc", "C:\\demo\\docs\\notes.txt"})
     {
         HANDLE h = CreateFileA(psz, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         CloseHandle(h);
+    }
+}
+
+// The process dialog with its first row selected, so that its buttons show as they are then.
+class CProcessShot : public CShot<CProcessDlg>
+{
+public:
+    BOOL OnInitDialog() override
+    {
+        BOOL bResult = CShot<CProcessDlg>::OnInitDialog();
+        ListView_SetItemState(GetDlgItem(IDC_PROCESS_LIST), 0, LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
+        return bResult;
+    }
+};
+
+// A copy of this program under another name that uses a path as "use" says, until it is ended.
+HANDLE StartUser(const char* pszExe, const char* pszUse, const char* pszPath)
+{
+    char szSelf[MAX_PATH];
+    GetModuleFileNameA(nullptr, szSelf, MAX_PATH);
+    CopyFileA(szSelf, pszExe, FALSE);
+    const char* pszReady = "C:\\demo\\tools\\ready";
+    DeleteFileA(pszReady);
+    std::string cmd = std::string("\"") + pszExe + "\" use " + pszUse + " \"" + pszPath + "\" " + pszReady;
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return nullptr;
+    CloseHandle(pi.hThread);
+    for (int i = 0; i < 200 && GetFileAttributesA(pszReady) == INVALID_FILE_ATTRIBUTES; ++i)
+        Sleep(50);
+    return pi.hProcess;
+}
+
+int Use(const char* pszUse, const char* pszPath, const char* pszReady)
+{
+    if (strcmp(pszUse, "cd") == 0)
+        SetCurrentDirectoryA(pszPath);
+    else
+        CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    CloseHandle(CreateFileA(pszReady, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Sleep(INFINITE);
+    return 0;
+}
+
+// A document held open by two programs, and for the folder also a console whose current folder it is.
+void ShowProcesses(const char* pszPath, const char* pszRectFile)
+{
+    MakeDemoFiles();
+    HANDLE users[] = {
+        StartUser("C:\\demo\\tools\\editor.exe", "open", "C:\\demo\\docs\\report.doc"),
+        StartUser("C:\\demo\\tools\\backup.exe", "open", "C:\\demo\\docs\\report.doc"),
+        StartUser("C:\\demo\\tools\\console.exe", "cd", "C:\\demo\\docs"),
+        StartUser("C:\\demo\\tools\\notes.exe", "open", "C:\\demo\\docs\\notes.txt"),
+    };
+    CProcessShot dlg;
+    dlg.m_strRectFile = pszRectFile;
+    dlg.m_strPath = pszPath;
+    dlg.DoModal();
+    for (HANDLE hUser : users)
+    {
+        if (hUser != nullptr)
+        {
+            TerminateProcess(hUser, 0);
+            CloseHandle(hUser);
+        }
     }
 }
 
@@ -140,6 +212,8 @@ BOOL CShotApp::InitInstance()
     if (__argc < 3)
         return FALSE;
     std::string mode = __argv[1];
+    if (mode == "use" && __argc == 5)
+        return Use(__argv[2], __argv[3], __argv[4]);
     if (mode == "update")
     {
         MakeDemoFiles();
@@ -160,15 +234,9 @@ BOOL CShotApp::InitInstance()
         dlg.DoModal();
         return FALSE;
     }
-    if (mode == "processes")
+    if (mode == "processes" || mode == "processes-folder")
     {
-        // This very program has the library loaded, so at least its own row shows.
-        char szPath[MAX_PATH];
-        GetModuleFileNameA(GetModuleHandleA("comctl32.dll"), szPath, MAX_PATH);
-        CShot<CProcessDlg> dlg;
-        dlg.m_strRectFile = __argv[2];
-        dlg.m_strPath = szPath;
-        dlg.DoModal();
+        ShowProcesses(mode == "processes" ? "C:\\demo\\docs\\report.doc" : "C:\\demo\\docs", __argv[2]);
         return FALSE;
     }
     CShotDlg dlg;

@@ -30,6 +30,9 @@ const Texts kPendingQuestion = {
 const Texts kRestartQuestion = {
     "The system must be restarted to complete the operation. Do you want to restart now?",
     "系统需要重新启动来完成操作。你想现在重新启动吗？"};
+const Texts kCloseToAvoidRestart = {"To finish without a restart, close these programs and press Apply again: ",
+                                    "关闭以下程序后再次“应用”，就不必重新启动："};
+const Texts kHeldBy = {"In use by: ", "正在使用它的进程："};
 const Texts kSummary = {"1 file(s) were processed successfully and 1 failed.", "1 文件已成功被处理且 1 失败。"};
 const Texts kNoTarget = {"<none>", "<无>"};
 const Texts kStatusLabel = {"Status:", "状态："};
@@ -61,20 +64,6 @@ std::string WindowText(HWND hWnd)
 struct LanguageTest : guitest::MainDlgTest
 {
     ts::TempFolder m_folder;
-
-    std::string Tip(int nItem)
-    {
-        char szTip[1024] = "";
-        NMLVGETINFOTIPA tip = {};
-        tip.hdr.hwndFrom = m_hList;
-        tip.hdr.idFrom = IDC_FILELIST;
-        tip.hdr.code = LVN_GETINFOTIPA;
-        tip.pszText = szTip;
-        tip.cchTextMax = sizeof(szTip);
-        tip.iItem = nItem;
-        SendMessageA(m_hDlg, WM_NOTIFY, IDC_FILELIST, reinterpret_cast<LPARAM>(&tip));
-        return szTip;
-    }
 };
 
 TEST_F(LanguageTest, MainWindowShowsItsTextsInTheLanguageOfTheCodePage)
@@ -135,11 +124,17 @@ TEST_F(LanguageTest, PendingQuestionSummaryRestartQuestionTipAndLogSpeakTheLangu
 
     gui::Click(Control(IDOK));
     AcknowledgeMessage(InLanguage(kSummary), IDI_ERROR);
-    AnswerQuestion(InLanguage(kRestartQuestion), IDNO);
+    std::string holder = "holder.exe (" + std::to_string(held.ProcessId()) + ")";
+    AnswerQuestion(InLanguage(kRestartQuestion) + "\n\n" + InLanguage(kCloseToAvoidRestart) + holder, IDNO);
     ExpectNoMessageBox();
     EXPECT_EQ(Tip(0), FormatString(InLanguage(kReplaceTip).c_str(), (m_folder / "target.txt").c_str(),
                                    (m_folder / "new.txt").c_str()) +
                           "\n" + InLanguage(kStatusLabel) + " " + InLanguage(kReplaced));
+    // The delayed row's tip and log block name the program that keeps it.
+    EXPECT_EQ(Tip(2), FormatString(InLanguage(kReplaceTip).c_str(), (m_folder / "held.txt").c_str(),
+                                   (m_folder / "update.txt").c_str()) +
+                          "\n" + InLanguage(kStatusLabel) + " " + InLanguage(kDelayed) + "\n" + InLanguage(kHeldBy) +
+                          holder);
 
     // The log: the date line as before, then each row's path and its status line in the language.
     std::string log = ts::ReadFile(LogPath());
@@ -150,7 +145,8 @@ TEST_F(LanguageTest, PendingQuestionSummaryRestartQuestionTipAndLogSpeakTheLangu
     std::string expectedStart = m_folder / "target.txt" + "\r\n" + label + InLanguage(kReplaced) + "\r\n\r\n" +
                                 m_folder / "gone.txt" + "\r\n" + label;
     EXPECT_EQ(rows.substr(0, expectedStart.size()), expectedStart) << rows;
-    std::string expectedEnd = m_folder / "held.txt" + "\r\n" + label + InLanguage(kDelayed) + "\r\n\r\n";
+    std::string expectedEnd = m_folder / "held.txt" + "\r\n" + label + InLanguage(kDelayed) + "\r\n" +
+                              InLanguage(kHeldBy) + holder + "\r\n\r\n";
     ASSERT_GE(rows.size(), expectedEnd.size());
     EXPECT_EQ(rows.substr(rows.size() - expectedEnd.size()), expectedEnd) << rows;
     // The date line keeps the C locale's English names under every code page.

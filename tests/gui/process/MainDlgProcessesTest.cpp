@@ -1,5 +1,5 @@
 // The main dialog's process commands: 32779 opens the process dialog for the first selected entry's source,
-// 32778 for its target.
+// 32778 for its target; and Apply naming the processes that keep its waiting rows.
 #include "tests/gui/MainDlgFixture.h"
 #include "tests/gui/process/ProcessFixture.h"
 
@@ -54,4 +54,45 @@ TEST_F(MainDlgProcessesTest, SourceAndTargetCommandsOpenTheProcessDialogForTheFi
     ExpectProcessDialog(ID_SOURCE_PROCESSES, "source.dll", {proctest::RowOf(sourceLoader)});
     ExpectProcessDialog(ID_TARGET_PROCESSES, "target.dll", {proctest::RowOf(targetLoader)});
     ExpectNoMessageBox();
+}
+
+TEST_F(MainDlgProcessesTest, ApplyNamesWhoKeepsEachWaitingRowInItsTipItsLogBlockAndTheRestartQuestion)
+{
+    ts::TempFolder folder;
+    std::string inUse = folder / "in use";
+    ts::MakeFolder(inUse);
+    std::string held = inUse + "\\held.txt";
+    ts::WriteFile(held, "held");
+    std::string dll = proctest::CopyModule(folder, "in use\\loaded.dll");
+    proctest::Loader user("proc_user.exe", proctest::UserArgs{{"open", held}});
+    proctest::Loader loader("proc_nowindow.exe", dll);
+    ASSERT_TRUE(user.IsReady() && loader.IsReady());
+    std::string userName = "proc_user.exe (" + user.IdText() + ")";
+    std::string loaderName = "proc_nowindow.exe (" + loader.IdText() + ")";
+    WritePending({{held, ""}, {dll, ""}, {inUse, ""}});
+    StartDialog();
+    AnswerQuestion(Text(kPendingQuestion), IDNO);
+    ASSERT_EQ(gui::ItemCount(m_hList), 3);
+
+    gui::Click(Control(IDOK));
+    // Every row waits for the restart: no summary, and the question names both programs, the loaded file's first.
+    AnswerQuestion(Text("系统需要重新启动来完成操作。你想现在重新启动吗？\n\n关闭以下程序后再次“应用”，就不必重新启动：") +
+                       loaderName + Text("、") + userName,
+                   IDNO);
+    ExpectNoMessageBox();
+
+    // The folder is kept by what lies inside it.
+    const std::string holders[] = {userName, loaderName, loaderName + Text("、") + userName};
+    std::string log = ts::ReadFile(LogPath());
+    for (int nItem = 0; nItem < 3; ++nItem)
+    {
+        SCOPED_TRACE(nItem);
+        std::string line = Text("正在使用它的进程：") + holders[nItem];
+        std::string tip = Tip(nItem);
+        ASSERT_GE(tip.size(), line.size());
+        EXPECT_EQ(tip.substr(tip.size() - line.size() - 1), "\n" + line);
+        std::string path = std::vector<std::string>{held, dll, inUse}[nItem];
+        std::string expected = path + "\r\n" + Text("状态：") + " " + Text("文件正被使用，操作延迟") + "\r\n" + line + "\r\n\r\n";
+        EXPECT_NE(log.find(expected), std::string::npos) << log;
+    }
 }

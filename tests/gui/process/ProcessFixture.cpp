@@ -12,7 +12,19 @@
 
 namespace proctest
 {
-Loader::Loader(const std::string& exe, const std::string& dll) : m_exeName(exe)
+Loader::Loader(const std::string& exe, const std::string& dll) : m_exeName(exe), m_dll(dll)
+{
+    Start(exe, {dll, ""});
+}
+
+Loader::Loader(const std::string& exe, const UserArgs& user) : m_exeName(exe)
+{
+    std::vector<std::string> args = {"", "120"};
+    args.insert(args.end(), user.words.begin(), user.words.end());
+    Start(exe, args);
+}
+
+void Loader::Start(const std::string& exe, const std::vector<std::string>& args)
 {
     static std::atomic<int> nMarker{0};
     char szTemp[MAX_PATH];
@@ -20,7 +32,9 @@ Loader::Loader(const std::string& exe, const std::string& dll) : m_exeName(exe)
     std::string marker = std::string(szTemp) + "loader-" + std::to_string(GetCurrentProcessId()) + "-" +
                          std::to_string(++nMarker) + ".ready";
     DeleteFileA(marker.c_str());
-    std::string cmd = ts::Quote(ts::HelperPath(exe)) + " " + ts::Quote(dll) + " " + ts::Quote(marker);
+    std::string cmd = ts::Quote(ts::HelperPath(exe));
+    for (const std::string& arg : args)
+        cmd += " " + ts::Quote(arg.empty() ? marker : arg);
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
@@ -84,13 +98,14 @@ void Loader::End()
 
 bool operator==(const Row& a, const Row& b)
 {
-    return a.name == b.name && a.id == b.id && a.address == b.address && a.lData == b.lData &&
-           a.nOverlay == b.nOverlay && a.bSelected == b.bSelected;
+    return a.name == b.name && a.id == b.id && a.address == b.address && a.kind == b.kind && a.path == b.path &&
+           a.lData == b.lData && a.nOverlay == b.nOverlay && a.bSelected == b.bSelected;
 }
 
 std::ostream& operator<<(std::ostream& os, const Row& row)
 {
-    return os << "{" << row.name << ", " << row.id << ", " << row.address << ", data " << row.lData << ", overlay "
+    return os << "{" << row.name << ", " << row.id << ", " << row.address << ", " << row.kind << ", " << row.path
+              << ", data " << row.lData << ", overlay "
               << row.nOverlay << (row.bSelected ? ", selected}" : "}");
 }
 
@@ -101,7 +116,8 @@ std::vector<Row> ReadRows(HWND hList)
     {
         gui::ItemState state = gui::ReadItemState(hList, nItem);
         rows.push_back({gui::ItemText(hList, nItem, 0), gui::ItemText(hList, nItem, 1), gui::ItemText(hList, nItem, 2),
-                        state.lParam, state.nOverlay, state.bSelected});
+                        gui::ItemText(hList, nItem, 3), gui::ItemText(hList, nItem, 4), state.lParam, state.nOverlay,
+                        state.bSelected});
     }
     return rows;
 }
@@ -112,6 +128,19 @@ Row RowOf(const Loader& loader)
     row.name = loader.ExeName();
     row.id = loader.IdText();
     row.address = loader.Base();
+    row.kind = Text("已加载");
+    row.path = loader.Dll();
+    row.lData = static_cast<LPARAM>(loader.Id());
+    return row;
+}
+
+Row UseRowOf(const Loader& loader, const std::string& kind, const std::string& path)
+{
+    Row row;
+    row.name = loader.ExeName().substr(loader.ExeName().find_last_of('\\') + 1);
+    row.id = loader.IdText();
+    row.kind = kind;
+    row.path = path;
     row.lData = static_cast<LPARAM>(loader.Id());
     return row;
 }
@@ -214,5 +243,104 @@ void ProcessDlgTest::ExpectNoMessageBox()
 std::string Text(const char* pszUtf8)
 {
     return ts::Ansi(pszUtf8);
+}
+// Where the notice goes: the list's window rectangle in its client coordinates, from 10 pixels below the header,
+// or below the last row when there are rows.
+RECT NoticeRect(HWND hList)
+{
+    RECT rect;
+    GetWindowRect(hList, &rect);
+    MapWindowPoints(nullptr, hList, reinterpret_cast<POINT*>(&rect), 2);
+    RECT rcHeader = {};
+    HWND hHeader = reinterpret_cast<HWND>(SendMessageA(hList, LVM_GETHEADER, 0, 0));
+    EXPECT_TRUE(hHeader != nullptr && SendMessageA(hHeader, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&rcHeader)));
+    rect.top += rcHeader.bottom;
+    int nCount = gui::ItemCount(hList);
+    RECT rcLast = {};
+    rcLast.left = LVIR_BOUNDS;
+    if (nCount > 0 && SendMessageA(hList, LVM_GETITEMRECT, nCount - 1, reinterpret_cast<LPARAM>(&rcLast)))
+        rect.top = rcLast.bottom;
+    rect.top += 10;
+    return rect;
+}
+
+bool RunsUnderWow64()
+{
+    typedef BOOL(WINAPI * PFN_IS_WOW64_PROCESS)(HANDLE, PBOOL);
+    auto pfn = reinterpret_cast<PFN_IS_WOW64_PROCESS>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
+    BOOL bWow64 = FALSE;
+    return pfn != nullptr && pfn(GetCurrentProcess(), &bWow64) && bWow64;
+}
+
+// What a 32-bit program on 64-bit Windows adds below the rows.
+std::string HiddenNotice()
+{
+    return Text("此 32 位程序看不到哪些 64 位进程加载了它，请使用 trivalen64.exe。");
+}
+
+// The empty list's notice when no process uses the path.
+std::string NoProcessNotice()
+{
+    std::string text = Text("没有发现进程。");
+    return RunsUnderWow64() ? text + "\n" + HiddenNotice() : text;
+}
+
+// A helper of the other width, from the test folder of the other build, as Loader takes it.
+std::string OtherWidth(const std::string& name)
+{
+    return std::string(sizeof(void*) == 8 ? "..\\bin\\" : "..\\bin64\\") + name;
+}
+
+// The list's client area as it must look from the notice's top down: the text, centred and word-wrapped, in the
+// list's own font and the window colours, drawn here on a bitmap of our own.
+gui::Capture RenderNotice(HWND hList, const std::string& text)
+{
+    RECT rcClient;
+    GetClientRect(hList, &rcClient);
+    return gui::CaptureDrawing(rcClient.right, rcClient.bottom, [&](HDC hDC) {
+        HBRUSH hBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+        FillRect(hDC, &rcClient, hBrush);
+        DeleteObject(hBrush);
+        SetTextColor(hDC, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(hDC, GetSysColor(COLOR_WINDOW));
+        HGDIOBJ hOldFont = SelectObject(hDC, reinterpret_cast<HFONT>(SendMessageA(hList, WM_GETFONT, 0, 0)));
+        RECT rect = NoticeRect(hList);
+        DrawTextA(hDC, text.c_str(), -1, &rect, DT_CENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
+        SelectObject(hDC, hOldFont);
+    });
+}
+
+// Pixels that differ between the two images from row nTop down.
+int DifferentPixels(const gui::Capture& a, const gui::Capture& b, int nTop)
+{
+    if (a.nWidth != b.nWidth || a.nHeight != b.nHeight)
+        return -1;
+    int nDifferent = 0;
+    for (int y = nTop < 0 ? 0 : nTop; y < a.nHeight; ++y)
+    {
+        for (int x = 0; x < a.nWidth; ++x)
+            nDifferent += a.At(x, y) != b.At(x, y);
+    }
+    return nDifferent;
+}
+
+int TextPixels(const gui::Capture& image)
+{
+    int nText = 0;
+    for (COLORREF cr : image.pixels)
+        nText += cr != GetSysColor(COLOR_WINDOW);
+    return nText;
+}
+
+// The list shows exactly this notice and nothing else from the notice's top down.
+void ExpectNotice(HWND hList, const std::string& text, const std::string& otherText)
+{
+    gui::Capture expected = RenderNotice(hList, text);
+    int nTop = NoticeRect(hList).top;
+    // Both texts leave marks of their own, so a blank list or the other notice cannot pass.
+    ASSERT_GT(TextPixels(expected), 30);
+    ASSERT_GT(DifferentPixels(expected, RenderNotice(hList, otherText), nTop), 30);
+    EXPECT_EQ(DifferentPixels(gui::CaptureClient(hList), expected, nTop), 0);
 }
 } // namespace proctest

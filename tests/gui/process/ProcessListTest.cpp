@@ -13,6 +13,14 @@ using proctest::Loader;
 using proctest::ProcessDlgTest;
 using proctest::Row;
 using proctest::Text;
+using proctest::DifferentPixels;
+using proctest::ExpectNotice;
+using proctest::HiddenNotice;
+using proctest::NoProcessNotice;
+using proctest::NoticeRect;
+using proctest::OtherWidth;
+using proctest::RenderNotice;
+using proctest::RunsUnderWow64;
 
 namespace
 {
@@ -35,105 +43,6 @@ std::string SwapAsciiCase(const std::string& path)
     return swapped;
 }
 
-// Where the notice goes: the list's window rectangle in its client coordinates, from 10 pixels below the header,
-// or below the last row when there are rows.
-RECT NoticeRect(HWND hList)
-{
-    RECT rect;
-    GetWindowRect(hList, &rect);
-    MapWindowPoints(nullptr, hList, reinterpret_cast<POINT*>(&rect), 2);
-    RECT rcHeader = {};
-    HWND hHeader = reinterpret_cast<HWND>(SendMessageA(hList, LVM_GETHEADER, 0, 0));
-    EXPECT_TRUE(hHeader != nullptr && SendMessageA(hHeader, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&rcHeader)));
-    rect.top += rcHeader.bottom;
-    int nCount = gui::ItemCount(hList);
-    RECT rcLast = {};
-    rcLast.left = LVIR_BOUNDS;
-    if (nCount > 0 && SendMessageA(hList, LVM_GETITEMRECT, nCount - 1, reinterpret_cast<LPARAM>(&rcLast)))
-        rect.top = rcLast.bottom;
-    rect.top += 10;
-    return rect;
-}
-
-bool RunsUnderWow64()
-{
-    typedef BOOL(WINAPI * PFN_IS_WOW64_PROCESS)(HANDLE, PBOOL);
-    auto pfn = reinterpret_cast<PFN_IS_WOW64_PROCESS>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
-    BOOL bWow64 = FALSE;
-    return pfn != nullptr && pfn(GetCurrentProcess(), &bWow64) && bWow64;
-}
-
-// What a 32-bit program on 64-bit Windows adds below the rows.
-std::string HiddenNotice()
-{
-    return Text("此 32 位程序看不到 64 位进程，请使用 trivalen64.exe。");
-}
-
-// The empty list's notice when a process has the file loaded is not found.
-std::string NoProcessNotice()
-{
-    std::string text = Text("没有发现进程。");
-    return RunsUnderWow64() ? text + "\n" + HiddenNotice() : text;
-}
-
-// A helper of the other width, from the test folder of the other build, as Loader takes it.
-std::string OtherWidth(const std::string& name)
-{
-    return std::string(sizeof(void*) == 8 ? "..\\bin\\" : "..\\bin64\\") + name;
-}
-
-// The list's client area as it must look from the notice's top down: the text, centred and word-wrapped, in the
-// list's own font and the window colours, drawn here on a bitmap of our own.
-gui::Capture RenderNotice(HWND hList, const std::string& text)
-{
-    RECT rcClient;
-    GetClientRect(hList, &rcClient);
-    return gui::CaptureDrawing(rcClient.right, rcClient.bottom, [&](HDC hDC) {
-        HBRUSH hBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
-        FillRect(hDC, &rcClient, hBrush);
-        DeleteObject(hBrush);
-        SetTextColor(hDC, GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(hDC, GetSysColor(COLOR_WINDOW));
-        HGDIOBJ hOldFont = SelectObject(hDC, reinterpret_cast<HFONT>(SendMessageA(hList, WM_GETFONT, 0, 0)));
-        RECT rect = NoticeRect(hList);
-        DrawTextA(hDC, text.c_str(), -1, &rect, DT_CENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
-        SelectObject(hDC, hOldFont);
-    });
-}
-
-// Pixels that differ between the two images from row nTop down.
-int DifferentPixels(const gui::Capture& a, const gui::Capture& b, int nTop)
-{
-    if (a.nWidth != b.nWidth || a.nHeight != b.nHeight)
-        return -1;
-    int nDifferent = 0;
-    for (int y = nTop < 0 ? 0 : nTop; y < a.nHeight; ++y)
-    {
-        for (int x = 0; x < a.nWidth; ++x)
-            nDifferent += a.At(x, y) != b.At(x, y);
-    }
-    return nDifferent;
-}
-
-int TextPixels(const gui::Capture& image)
-{
-    int nText = 0;
-    for (COLORREF cr : image.pixels)
-        nText += cr != GetSysColor(COLOR_WINDOW);
-    return nText;
-}
-
-// The list shows exactly this notice and nothing else from the notice's top down.
-void ExpectNotice(HWND hList, const std::string& text, const std::string& otherText)
-{
-    gui::Capture expected = RenderNotice(hList, text);
-    int nTop = NoticeRect(hList).top;
-    // Both texts leave marks of their own, so a blank list or the other notice cannot pass.
-    ASSERT_GT(TextPixels(expected), 30);
-    ASSERT_GT(DifferentPixels(expected, RenderNotice(hList, otherText), nTop), 30);
-    EXPECT_EQ(DifferentPixels(gui::CaptureClient(hList), expected, nTop), 0);
-}
 } // namespace
 
 TEST_F(ProcessDlgTest, OneRowPerProcessThatLoadedThePathInTheSystemsOrderAlsoInOtherLetterCaseButNotInShortForm)
@@ -176,7 +85,8 @@ TEST_F(ProcessDlgTest, OneRowPerProcessThatLoadedThePathInTheSystemsOrderAlsoInO
 TEST_F(ProcessDlgTest, EmptyListPaintsNoProcessFoundOrTheMissingLibraryBelowItsHeader)
 {
     const std::string noProcess = NoProcessNotice();
-    const std::string noLibrary = Text("必须的 psapi.dll 库丢失。");
+    // The open files are still listed without it.
+    const std::string noLibrary = Text("没有发现进程。\n必须的 psapi.dll 库丢失。");
     ts::TempFolder folder;
     std::string unused = proctest::CopyModule(folder, "unused.dll");
     std::string loaded = proctest::CopyModule(folder, "loaded.dll");

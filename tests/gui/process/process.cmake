@@ -13,3 +13,7 @@ trivalen_add_test(proc_force OWN_MAIN SOURCES gui/process/ProcessForceTest.cpp L
 # The main dialog loads the system's pending list at start-up and writes its options when it goes.
 trivalen_add_test(proc_main OWN_MAIN SOURCES gui/process/MainDlgProcessesTest.cpp LIBS proc_fixture gui_maindlg_fixture
                   LOCKS "pending;settings" PROPERTIES TIMEOUT 300)
+# Files and folders held open or as the current folder by helpers of both widths, and freeing a held file.
+trivalen_add_test(proc_use OWN_MAIN SOURCES gui/process/ProcessUseTest.cpp LIBS proc_fixture PROPERTIES TIMEOUT 300)
+# Its main registers its name in the prefix as a Windows 98 program and starts itself again on the 9x line.
+trivalen_add_test(proc_win98 OWN_MAIN SOURCES gui/process/Win98ProcessTest.cpp LIBS proc_fixture PROPERTIES TIMEOUT 300)

@@ -2,10 +2,11 @@
 //   proc_window   a hidden top-level window that closes on WM_CLOSE
 //   proc_nowindow no window at all (user32 is not even touched)
 //   proc_stubborn a hidden top-level window that ignores WM_CLOSE
-// Usage: <exe> <dll> <ready marker> [lifetime in seconds, default 120]
-// The marker appears once the DLL is loaded (and the window exists) and holds "<process id> <base>", the base
-// address of the executable as the list shows it, "0x%08I64X"; it is written under another name first, so that it is whole once seen.
+// Usage: <exe> <dll> <ready marker> [lifetime in seconds, default 120] [a file to hold open, shared]
+// The marker (Marker.h) appears once the DLL is loaded and the window exists.
 // Every variant ends by itself when its lifetime is over.
+#include "Marker.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -36,20 +37,6 @@ LRESULT CALLBACK LoaderWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
 }
 #endif
 
-bool WriteMarker(const char* pszMarker)
-{
-    char szText[64];
-    snprintf(szText, sizeof(szText), "%lu 0x%08llX", GetCurrentProcessId(),
-             static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(GetModuleHandleA(nullptr))));
-    std::string partial = std::string(pszMarker) + ".partial";
-    HANDLE hFile = CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD dwWritten = 0;
-    ::WriteFile(hFile, szText, static_cast<DWORD>(strlen(szText)), &dwWritten, nullptr);
-    CloseHandle(hFile);
-    return MoveFileExA(partial.c_str(), pszMarker, MOVEFILE_REPLACE_EXISTING) != FALSE;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -59,6 +46,9 @@ int main(int argc, char** argv)
     DWORD dwLifetimeMs = (argc > 3 ? static_cast<DWORD>(atoi(argv[3])) : 120) * 1000;
     if (LoadLibraryA(argv[1]) == nullptr)
         return 3;
+    if (argc > 4 && CreateFileA(argv[4], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr) == INVALID_HANDLE_VALUE)
+        return 6;
 
 #if defined(LOADER_WINDOW) || defined(LOADER_STUBBORN)
     WNDCLASSA wc = {};
