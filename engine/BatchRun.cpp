@@ -15,8 +15,16 @@ namespace
 BOOL FindFirstFileRedirectionOff(CFindFile& find, const char* pszPattern, WIN32_FIND_DATAA* pData)
 {
     // The handle lists the folder it opened; the later FindNextFileA calls need no redirection turned off.
-    CWow64RedirectionOff redirectionOff;
-    return find.FindFirst(pszPattern, pData);
+    BOOL bFound;
+    DWORD dwError;
+    {
+        CWow64RedirectionOff redirectionOff;
+        bFound = find.FindFirst(pszPattern, pData);
+        dwError = GetLastError();
+    }
+    // A folder that cannot be listed is reported with the listing's own error, not the redirection's.
+    SetLastError(dwError);
+    return bFound;
 }
 
 bool IsDotName(const char* pszName)
@@ -130,7 +138,8 @@ int RunFolderDelete(const char* pszFolder, RunOutcome* pOutcome)
     else
     {
         // The listing's own refusal; nothing has been run.
-        outcome.strFirstFailure = DescribeFailure(pszFolder, GetLastError());
+        DWORD dwError = GetLastError();
+        outcome.strFirstFailure = DescribeFailure(pszFolder, dwError);
         outcome.nResult = statusFailed;
     }
     FreeEntries(entries);

@@ -48,8 +48,13 @@ void CAboutDlg::MakeTitleFont()
     {
         logFont.lfWeight = FW_HEAVY;
         logFont.lfHeight = logFont.lfHeight * 140 / 100;
-        if (m_fontTitle.CreateFontIndirect(&logFont))
-            m_staticTitle.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_fontTitle.m_hFont), TRUE);
+        // The title keeps the font it has until the new one exists.
+        HFONT hTitle = CreateFontIndirectA(&logFont);
+        if (hTitle != nullptr)
+        {
+            m_staticTitle.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(hTitle), TRUE);
+            m_fontTitle.Attach(hTitle);
+        }
     }
 }
 

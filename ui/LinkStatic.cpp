@@ -111,8 +111,13 @@ void CLinkStatic::MakeLinkFont(HFONT hBase)
     if (hBase != nullptr && GetObjectA(hBase, sizeof(logFont), &logFont) == sizeof(logFont))
     {
         logFont.lfUnderline = static_cast<BYTE>(m_bUnderline);
-        if (m_fontLink.CreateFontIndirect(&logFont))
-            SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_fontLink.m_hFont), TRUE);
+        // The label keeps the font it has until the new one exists.
+        HFONT hLink = CreateFontIndirectA(&logFont);
+        if (hLink != nullptr)
+        {
+            SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(hLink), TRUE);
+            m_fontLink.Attach(hLink);
+        }
     }
 }
 
