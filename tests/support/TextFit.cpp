@@ -5,8 +5,6 @@
 
 namespace gui
 {
-namespace
-{
 std::string WindowClass(HWND hWnd)
 {
     char sz[64] = "";
@@ -21,6 +19,8 @@ std::string WindowText(HWND hWnd)
     return sz;
 }
 
+namespace
+{
 // The text as drawn: "&&" is one '&', a single '&' underlines the next letter and takes no room.
 std::string Drawn(const std::string& text)
 {

@@ -140,19 +140,8 @@ private:
     static INT_PTR CALLBACK Proc(HWND, UINT uMsg, WPARAM, LPARAM) { return uMsg == WM_INITDIALOG; }
 };
 
-std::string WindowClass(HWND hWnd)
-{
-    char sz[64] = "";
-    GetClassNameA(hWnd, sz, sizeof(sz));
-    return sz;
-}
-
-std::string WindowText(HWND hWnd)
-{
-    char sz[512] = "";
-    GetWindowTextA(hWnd, sz, sizeof(sz));
-    return sz;
-}
+using gui::WindowClass;
+using gui::WindowText;
 
 // As UTF-16, so that a character outside the code page cannot hide behind a question mark.
 std::wstring WideWindowText(HWND hWnd)
