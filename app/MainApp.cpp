@@ -6,15 +6,34 @@
 #include "engine/Platform.h"
 #include "engine/Restart.h"
 #include "engine/RunReport.h"
+#include "framework/Path.h"
 #include "framework/StdHandle.h"
 #include "framework/Strings.h"
 #include "resource.h"
 #include "ui/MainDlg.h"
 
 #include <commctrl.h>
-#include <shlwapi.h>
 
 CMainApp theApp;
+
+namespace
+{
+int RunOneEntry(const std::string& source, const std::string& target, BOOL bAllowDowngrade, std::string& report)
+{
+    // A bare or relative target lies beside the source, as it does in the window.
+    std::string resolved = ResolveRelativePath(GetCanonicalPath(source.c_str()).c_str(), target.c_str());
+    // Left empty, a target too long to resolve would turn the run into a delete.
+    if (resolved.empty() && !target.empty())
+    {
+        report = DescribeFailure(source + " -> " + target, ERROR_FILENAME_EXCED_RANGE);
+        return statusFailed;
+    }
+    CFileEntry entry(source.c_str(), resolved.c_str());
+    int nResult = entry.Execute(bAllowDowngrade);
+    report = DescribeEntryResult(entry);
+    return nResult;
+}
+} // namespace
 
 CMainApp::CMainApp() : m_nExitCode(-1)
 {
@@ -40,7 +59,6 @@ BOOL CMainApp::InitInstance()
         RunInteractive();
         return FALSE;
     }
-    m_bWindowLess = TRUE;
     std::string report = RunWindowLess(cmdInfo);
     WriteStdHandle(STD_ERROR_HANDLE, WithExitCode(report, m_nExitCode) + "\n");
     if (m_nExitCode == statusDelayed && cmdInfo.m_bReboot)
@@ -61,16 +79,16 @@ std::string CMainApp::RunWindowLess(const CAppCommandLineInfo& cmdInfo)
         m_nExitCode = RunFolderDelete(cmdInfo.m_strSource.c_str(), &outcome);
         return DescribeFolderDelete(cmdInfo.m_strSource.c_str(), outcome);
     }
-    CFileEntry entry(cmdInfo.m_strSource.c_str(), cmdInfo.m_strTarget.c_str());
-    m_nExitCode = entry.Execute(cmdInfo.m_bDowngrade);
-    return DescribeEntryResult(entry);
+    std::string report;
+    m_nExitCode = RunOneEntry(cmdInfo.m_strSource, cmdInfo.m_strTarget, cmdInfo.m_bDowngrade, report);
+    return report;
 }
 
 void CMainApp::ShowUsage()
 {
     char szPath[MAX_PATH] = "";
     DWORD n = GetModuleFileNameA(nullptr, szPath, MAX_PATH);
-    std::string name = n > 0 && n < MAX_PATH ? PathFindFileNameA(szPath) : "trivalen.exe";
+    std::string name = n > 0 && n < MAX_PATH ? FindFileName(szPath) : "trivalen.exe";
     std::string usage = FormatString(LoadStdString(IDS_USAGE).c_str(), name.c_str()) + "\n";
     // A program started from Explorer or a shortcut has no handle to write to.
     if (!WriteStdHandle(STD_OUTPUT_HANDLE, usage) && !WriteStdHandle(STD_ERROR_HANDLE, usage))
@@ -79,6 +97,14 @@ void CMainApp::ShowUsage()
 
 void CMainApp::RunInteractive()
 {
+    m_bInteractive = TRUE;
+    std::string missing;
+    if (!AfxLoadWindowLibraries(missing))
+    {
+        ReportMissingLibrary(missing.c_str());
+        m_nExitCode = 1;
+        return;
+    }
     // The folder browser needs OLE.
     AfxOleInit();
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
@@ -100,10 +126,22 @@ void CMainApp::ReportDialogFailure(DWORD dwError)
     ShowMessage(IDS_DIALOG_FAILED, MB_ICONERROR, GetSystemErrorText(dwError).c_str());
 }
 
+void CMainApp::ReportMissingLibrary(const char* pszLibrary)
+{
+    // A window-less run shows no message of its own, and without the window library no run can show one: the
+    // text goes to the standard error handle that the caller gave, if any.
+    if (m_bInteractive && LoadLibraryA("user32.dll") != nullptr)
+    {
+        ShowMessage(IDS_LIBRARY_MISSING, MB_ICONERROR, pszLibrary);
+        return;
+    }
+    WriteStdHandle(STD_ERROR_HANDLE, FormatString(LoadStdString(IDS_LIBRARY_MISSING).c_str(), pszLibrary) + "\n");
+}
+
 void CMainApp::ReportException(BOOL bOutOfMemory)
 {
     // A window-less run shows no message but the one for lack of memory, and ends in exit code 1.
-    if (m_bWindowLess)
+    if (!m_bInteractive)
         WriteStdHandle(STD_ERROR_HANDLE,
                        WithExitCode(LoadStdString(bOutOfMemory ? IDS_OUT_OF_MEMORY : IDS_INTERNAL_ERROR), 1) + "\n");
     if (bOutOfMemory)

@@ -17,6 +17,7 @@ public:
     int ExitInstance() override;
     void ReportException(BOOL bOutOfMemory) override;
     void ReportDialogFailure(DWORD dwError) override;
+    void ReportMissingLibrary(const char* pszLibrary) override;
 
     int m_nExitCode;
 
@@ -26,5 +27,6 @@ private:
     std::string RunWindowLess(const CAppCommandLineInfo& cmdInfo);
     void ShowUsage();
 
-    BOOL m_bWindowLess = FALSE;
+    // The main window's run: its reports are message boxes; every other run's go to the standard error handle.
+    BOOL m_bInteractive = FALSE;
 };

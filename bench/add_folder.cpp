@@ -1,9 +1,11 @@
 // The folder-delete add command of the real main dialog, for bench/main-window.sh.
 //   add_folder <folder> <rows>  runs the dialog, chooses the command with the folder as the browser's
-//                               answer, and prints "<rows> <microseconds> <expansion microseconds>": from the
-//                               command to the moment the list has <rows> rows and has been drawn, and of the
-//                               folder's expansion alone (the walk and the entries), timed once before
+//                               answer, and prints "<rows> <microseconds> <expansion microseconds> <common
+//                               controls' major version>": from the command to the moment the list has <rows> rows
+//                               and has been drawn, and of the folder's expansion alone (the walk and the entries),
+//                               timed once before
 // The folder browser is answered through the program's own seam: a real one would measure the shell.
+#include "bench/CommonControls.h"
 #include "engine/BatchRun.h"
 #include "framework/App.h"
 #include "resource.h"
@@ -85,7 +87,7 @@ DWORD WINAPI Drive(void* pParam)
     UpdateWindow(hList);
     QueryPerformanceCounter(&end);
     long long llUs = (end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
-    printf("%ld %lld %lld\n", static_cast<long>(nCount), llUs, g_llExpansionUs);
+    printf("%ld %lld %lld %lu\n", static_cast<long>(nCount), llUs, g_llExpansionUs, LoadedCommonControlsMajor());
     fflush(stdout);
     g_nExitCode = nCount == g_nRows ? 0 : 1;
     // Rows of a list of work make the dialog ask before it closes; nothing here needs an orderly end.

@@ -31,6 +31,28 @@ bench_stop() {
     [ -z "${work:-}" ] || rm -rf "$work"
 }
 
+# The Wine loader of a program's own width. Debian's wine runs a 64-bit program through a 32-bit start.exe (with
+# shell32 and user32), which would add a start of its own to every 64-bit run measured.
+wine64_loader=${WINE64_LOADER:-/usr/lib/wine/wine64}
+is_pe64() {
+    local offset
+    offset=$(od -An -t u4 -j 60 -N 4 "$1" | tr -d ' ')
+    [ "$(od -An -t x2 -j $((offset + 24)) -N 2 "$1" | tr -d ' ')" = 020b ]
+}
+
+# wine_of <program>: the loader for a Windows program; bench_wine <program> [args...] runs it with that loader.
+wine_of() {
+    if [ -x "$wine64_loader" ] && [ -f "$1" ] && is_pe64 "$1"; then echo "$wine64_loader"; else echo wine; fi
+}
+bench_wine() {
+    "$(wine_of "$1")" "$@"
+}
+
+# The folder of the benchmarks' programs (floors, drivers) of an executable's width.
+bench_bin_of() {
+    if is_pe64 "$1"; then echo "$build/x64/bench"; else echo "$build/bench"; fi
+}
+
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))

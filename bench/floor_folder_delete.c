@@ -1,9 +1,12 @@
 /* The floor of the window-less folder delete: one FindFirstFileA walk that clears read-only, deletes each
- * file and removes each folder after its children. Usage: floor_folder_delete <folder>; exit code 0 when
- * everything went, 1 otherwise. */
+ * file and removes each folder after its children. Usage: floor_folder_delete <folder>; prints
+ * "<files deleted> <folders removed>", exit code 0 when everything went, 1 otherwise. */
 #include <windows.h>
 
+#include <stdio.h>
 #include <string.h>
+
+static unsigned g_nFiles, g_nFolders;
 
 static int DeleteTree(const char* pszFolder)
 {
@@ -42,16 +45,23 @@ static int DeleteTree(const char* pszFolder)
         {
             if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
                 SetFileAttributesA(szPath, data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-            if (!DeleteFileA(szPath))
+            if (DeleteFileA(szPath))
+                ++g_nFiles;
+            else
                 bOk = 0;
         }
     } while (FindNextFileA(hFind, &data));
     FindClose(hFind);
     szPath[nFolder] = '\0';
-    return RemoveDirectoryA(szPath) && bOk;
+    if (!RemoveDirectoryA(szPath))
+        return 0;
+    ++g_nFolders;
+    return bOk;
 }
 
 int main(int argc, char** argv)
 {
-    return argc == 2 && DeleteTree(argv[1]) ? 0 : 1;
+    int bOk = argc == 2 && DeleteTree(argv[1]);
+    printf("%u %u\n", g_nFiles, g_nFolders);
+    return bOk ? 0 : 1;
 }

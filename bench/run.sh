@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Benchmarks under Wine: usage run.sh <build folder>
-#   Each measured run against its floor program (bench/floor_*), in alternating runs, as the ratio of the medians,
-#   printed with its goal. BENCH_RUNS (default 5) runs of each kind; BENCH_SIZES (default "20000 100000") files of
-#   the folder deletes; BENCH_EXES (default trivalen.exe and, once it is built, trivalen64.exe) the executables;
-#   BENCH_PARTS (default "delete pending processes window") the measurements to make.
+#   Each measured run against its floor program (bench/floor_*) of the executable's own width, in alternating runs,
+#   as the ratio of the medians, printed with its goal; each program runs with the Wine loader of its width. Every
+#   floor prints what it did, which is checked, and a "checks:" line says what was verified. BENCH_RUNS (default 5)
+#   runs of each kind (BENCH_START_RUNS, default 21, of the short window-less starts); BENCH_SIZES (default
+#   "20000 100000") files of the folder deletes; BENCH_EXES (default trivalen.exe and, once it is built,
+#   trivalen64.exe) the executables; BENCH_PARTS (default "start delete pending processes window") the measurements.
 #   A run counts only when the program and the floor both did the whole job.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -11,7 +13,7 @@ build=${1:-build}
 . "$here/common.sh"
 bench_prefix bench-wineprefix
 sizes=${BENCH_SIZES:-20000 100000}
-parts=" ${BENCH_PARTS:-delete pending processes window} "
+parts=" ${BENCH_PARTS:-start delete pending processes window} "
 bin="$build/bench"
 helper="$bin/bench-helper.exe"
 bench="$WINEPREFIX/drive_c/bench"
@@ -26,7 +28,12 @@ else
     done
 fi
 [ ${#exes[@]} -gt 0 ] || { echo "missing $build/trivalen.exe: run make build" >&2; exit 1; }
-for f in "$helper" "$bin/floor_folder_delete.exe" "$bin/floor_pending.exe" "$bin/bench_parts.exe"; do
+for exe in "${exes[@]}"; do
+    for f in floor_start floor_folder_delete floor_pending; do
+        [ -f "$(bench_bin_of "$exe")/$f.exe" ] || { echo "missing $(bench_bin_of "$exe")/$f.exe: run make build" >&2; exit 1; }
+    done
+done
+for f in "$helper" "$bin/bench_parts.exe"; do
     [ -f "$f" ] || { echo "missing $f: run make build" >&2; exit 1; }
 done
 
@@ -35,21 +42,55 @@ bench_cleanup() {
     sleep 0.2
 }
 bench_start
+mkdir -p "$bench"
 # The first processes of a new server pay for wineboot and for loading the DLLs from disk.
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 for exe in "${exes[@]}"; do
-    wine "$exe" /processlist >/dev/null 2>&1 </dev/null || true
+    bench_wine "$exe" /processlist >/dev/null 2>&1 </dev/null || true
+    bench_wine "$(bench_bin_of "$exe")/floor_start.exe" >/dev/null 2>&1 </dev/null || true
 done
 
-# Runs a Windows command under Wine; sets ms and rc.
+# Runs a Windows program under Wine with the loader of its width; sets ms, rc and out (what it printed).
 timed() {
     local t0 t1
     t0=$(date +%s%N)
     rc=0
-    wine "$@" >/dev/null 2>&1 </dev/null || rc=$?
+    bench_wine "$@" >"$work/out.txt" 2>/dev/null </dev/null || rc=$?
     t1=$(date +%s%N)
     ms=$(((t1 - t0) / 1000000))
+    out=$(tr -d '\r' <"$work/out.txt")
 }
+
+# --- window-less start ---------------------------------------------------------------------------------------------
+# An empty window-less run, /processlist with nothing pending (exit code 0), against a bare console program of the
+# same width that does nothing.
+[[ "$parts" == *" start "* ]] && start_exes=("${exes[@]}") || start_exes=()
+start_runs=${BENCH_START_RUNS:-21}
+for exe in "${start_exes[@]}"; do
+    name=$(basename "$exe")
+    floor="$(bench_bin_of "$exe")/floor_start.exe"
+    [ "$(wine "$helper" pending-dump </dev/null | tr -d '\r')" = - ] || fail "operations are pending before the start runs"
+    tv=() fl=()
+    for n in $(seq "$start_runs"); do
+        for who in $([ $((n % 2)) = 1 ] && echo "tv floor" || echo "floor tv"); do
+            if [ "$who" = floor ]; then timed "$floor"; else timed "$exe" /processlist; fi
+            if [ "$rc" = 0 ]; then
+                [ "$who" = tv ] && tv+=("$ms") || fl+=("$ms")
+            else
+                fail "$who, an empty run: exit code $rc"
+            fi
+        done
+    done
+    [ "$(wine "$helper" pending-dump </dev/null | tr -d '\r')" = - ] || fail "$name left operations pending"
+    m_tv=$(median "${tv[@]}")
+    m_fl=$(median "${fl[@]}")
+    r=$(ratio "$m_tv" "$m_fl")
+    echo "window-less start, nothing pending: $name /processlist $m_tv ms $(spread "${tv[@]}"), a bare console" \
+        "program of its width $m_fl ms $(spread "${fl[@]}") (process start to end)"
+    echo "checks: $name ended with exit code 0 in ${#tv[@]} of $start_runs runs and left nothing pending;" \
+        "floor_start ended with 0 in ${#fl[@]} of $start_runs"
+    echo "summary: empty window-less run: $name/floor = $r (goal at most 1.10: $(verdict "$r" 1.10 le))"
+done
 
 # A tree of <files> files: top folders of 100 files and 9 subfolders of 100 files each, 1 % of the files read-only
 # (a file without write permission is read-only to Wine).
@@ -76,7 +117,8 @@ check_gone() {
 }
 
 # --- folder delete -------------------------------------------------------------------------------
-# One window-less delete of the tree; sets ms, and ok when the run counts.
+# One window-less delete of the tree; sets ms, and ok when the run counts. The floor prints what it removed: every
+# file and every folder of the tree (the tree itself, 10 folders to each 1 000 files).
 delete_run() {
     local who=$1 files=$2 exe=$3
     ok=
@@ -85,16 +127,17 @@ delete_run() {
     else
         make_tree "$files"
     fi
-    local good
+    local good said=1
     if [ "$who" = floor ]; then
-        timed "$bin/floor_folder_delete.exe" 'C:\bench\tree'
+        timed "$(bench_bin_of "$exe")/floor_folder_delete.exe" 'C:\bench\tree'
         good=0
+        [ "$out" = "$files $((files / 100 + 1))" ] || { fail "floor on $files files removed \"$out\" (files folders)"; said=; }
     else
         timed "$exe" 'C:\bench\tree'
         good=5
     fi
     [ "$rc" = "$good" ] || fail "$who on $files files: exit code $rc"
-    if check_gone "$bench/tree" "$who" && [ "$rc" = "$good" ]; then
+    if check_gone "$bench/tree" "$who" && [ "$rc" = "$good" ] && [ -n "$said" ]; then
         ok=1
     fi
 }
@@ -112,6 +155,8 @@ delete_pair() {
     done
     m_tv=$(median "${tv[@]}")
     m_fl=$(median "${fl[@]}")
+    checks="checks: $name ended with exit code 5 and floor_folder_delete removed all $files files and"
+    checks+=" $((files / 100 + 1)) folders, the tree gone, in ${#tv[@]} and ${#fl[@]} of $runs runs"
 }
 
 [[ "$parts" == *" delete "* ]] && delete_exes=("${exes[@]}") || delete_exes=()
@@ -120,6 +165,7 @@ for exe in "${delete_exes[@]}"; do
     delete_pair 0 "$exe"
     m_tv_empty=$m_tv m_fl_empty=$m_fl
     echo "folder delete  empty folder: $name $m_tv ms $(spread "${tv[@]}"), floor $m_fl ms $(spread "${fl[@]}")"
+    echo "$checks"
     declare -A per_file=()
     for files in $sizes; do
         delete_pair "$files" "$exe"
@@ -127,6 +173,7 @@ for exe in "${delete_exes[@]}"; do
         per_file[$files]=$(per_item "$m_tv" "$m_tv_empty" "$files")
         echo "folder delete  $files files: $name $m_tv ms $(spread "${tv[@]}"), floor $m_fl ms $(spread "${fl[@]}");" \
             "per file past start-up: $name ${per_file[$files]} us, floor $(per_item "$m_fl" "$m_fl_empty" "$files") us"
+        echo "$checks"
         echo "summary: folder delete of $files files: $name/floor = $r (goal at most 1.10: $(verdict "$r" 1.10 le))"
     done
     first=${sizes%% *}
@@ -221,15 +268,17 @@ for exe in "${pending_exes[@]}"; do
     for n in $(seq "$runs"); do
         for who in $([ $((n % 2)) = 1 ] && echo "tv floor" || echo "floor tv"); do
             make_pending
+            said=1
             if [ "$who" = floor ]; then
-                timed "$bin/floor_pending.exe"
+                timed "$(bench_bin_of "$exe")/floor_pending.exe"
                 good=0
+                [ "$out" = "$((pairs / 2)) $((pairs / 2))" ] || { fail "floor did and registered \"$out\" pairs"; said=; }
             else
                 timed "$exe" /processlist
                 good=6
             fi
             [ "$rc" = "$good" ] || fail "$who over the pending list: exit code $rc"
-            if check_pending "$who" && [ "$rc" = "$good" ]; then
+            if check_pending "$who" && [ "$rc" = "$good" ] && [ -n "$said" ]; then
                 [ "$who" = tv ] && tv+=("$ms") || fl+=("$ms")
             fi
             release_pending
@@ -246,15 +295,19 @@ for exe in "${pending_exes[@]}"; do
     m_fl=$(median "${fl[@]}")
     r=$(ratio "$m_tv" "$m_fl")
     echo "/processlist   $pairs pairs, half held: $name $m_tv ms $(spread "${tv[@]}"), floor $m_fl ms $(spread "${fl[@]}")"
+    echo "checks: $name (exit code 6) and floor_pending (exit code 0, $((pairs / 2)) pairs done and $((pairs / 2))" \
+        "registered again, as it printed) each left the free pairs done, the held ones pending again in their order" \
+        "and all $pairs in the backup, in ${#tv[@]} and ${#fl[@]} of $runs runs"
     echo "summary: /processlist over $pairs pairs: $name/floor = $r (goal at most 1.10: $(verdict "$r" 1.10 le))"
 done
 bench_stop
 
 # --- process listing -----------------------------------------------------------------------------
-# Its own script, prefix, server and Xvfb; it prints its own summary line.
-if [[ "$parts" == *" processes "* ]]; then
-    "$here/processes.sh" "$build" || fail "the process listing benchmark"
-fi
+# Its own script, prefix, server and Xvfb, with the programs of each executable's width; it prints its own summary.
+[[ "$parts" == *" processes "* ]] && process_exes=("${exes[@]}") || process_exes=()
+for exe in "${process_exes[@]}"; do
+    "$here/processes.sh" "$build" "$exe" || fail "the process listing benchmark of $(basename "$exe")"
+done
 
 # --- main window ---------------------------------------------------------------------------------
 # Its own script, prefix, server and Xvfb; it prints its own summary lines.

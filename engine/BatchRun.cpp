@@ -5,8 +5,7 @@
 #include "engine/RunReport.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
-
-#include <shlwapi.h>
+#include "framework/Path.h"
 
 #include <cstring>
 
@@ -32,16 +31,80 @@ bool IsDotName(const char* pszName)
     return strcmp(pszName, ".") == 0 || strcmp(pszName, "..") == 0;
 }
 
-// Runs the entries and keeps the report of the first one that failed or was refused.
-RunOutcome ExecuteAndNoteFailure(const CEntryArray& entries, BOOL bAllowDowngrade)
+// A failure that the restart would meet as well, or a refusal the program makes for safety: the pending pair is
+// done with. After any other failure (too many open files, a path too long for the ANSI functions, a registration
+// the system refused) the pair is still the system's to carry out.
+bool IsFinalFailure(const CFileEntry& entry)
+{
+    if (entry.m_nStatus == statusNoDowngrade)
+        return true;
+    switch (entry.m_dwLastError)
+    {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_INVALID_NAME:
+    case ERROR_NOT_SAME_DEVICE:
+    case ERROR_NOT_SUPPORTED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Runs the entries and keeps the report of the first one that failed or was refused; onRan hears each one run.
+RunOutcome ExecuteAndNoteFailure(const CEntryArray& entries, BOOL bAllowDowngrade,
+                                 const std::function<void(size_t)>& onRan = nullptr)
 {
     std::string failure;
-    RunOutcome outcome = ExecuteAll(entries, bAllowDowngrade, [&entries, &failure](size_t i) {
+    RunOutcome outcome = ExecuteAll(entries, bAllowDowngrade, [&](size_t i) {
         const CFileEntry* pEntry = entries[i];
         if (failure.empty() && (pEntry->m_nStatus == statusFailed || pEntry->m_nStatus == statusNoDowngrade))
             failure = DescribeEntryResult(*pEntry);
+        if (onRan)
+            onRan(i);
     });
     outcome.strFirstFailure = failure;
+    return outcome;
+}
+
+RunOutcome FailedRun(const std::string& report)
+{
+    RunOutcome outcome;
+    outcome.nResult = statusFailed;
+    outcome.strFirstFailure = report;
+    return outcome;
+}
+
+RunOutcome RunPendingOperations(BOOL bAllowDowngrade)
+{
+    // From reading the list to registering again what is still held, no other run may change it.
+    CPendingListLock lock;
+    if (!lock.IsHeld())
+        return FailedRun(DescribePendingListLockFailure(lock.GetError()));
+    CEntryArray entries;
+    DWORD dwRead = LoadPendingOperations(entries);
+    if (!ClearPendingOperations())
+    {
+        DWORD dwError = GetLastError();
+        FreeEntries(entries);
+        return FailedRun(DescribePendingListNotCleared(dwError));
+    }
+    // A pair that could not be carried out goes back where its registration again would have gone, so that the
+    // list keeps its order.
+    RunOutcome outcome = ExecuteAndNoteFailure(entries, bAllowDowngrade, [&](size_t i) {
+        if (!entries[i]->IsDone() && entries[i]->m_nStatus != statusDelayed && !IsFinalFailure(*entries[i]))
+            PutBackPendingPair(entries[i]);
+    });
+    FreeEntries(entries);
+    // What could not be read stays pending, and the run did not do it.
+    if (dwRead != 0 && outcome.nResult != statusNoDowngrade)
+    {
+        outcome.nResult = statusFailed;
+        outcome.strFirstFailure = DescribePendingListUnread(dwRead);
+    }
     return outcome;
 }
 } // namespace
@@ -67,7 +130,7 @@ BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
             continue;
         char szItem[MAX_PATH];
         strcpy(szItem, pszFolder);
-        if (strlen(szItem) + 1 + strlen(data.cFileName) >= MAX_PATH || !PathAppendA(szItem, data.cFileName))
+        if (!AppendPathComponent(szItem, data.cFileName))
         {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return FALSE;
@@ -130,18 +193,9 @@ RunOutcome ExecuteAll(const CEntryArray& entries, BOOL bAllowDowngrade, const st
 int RunFolderDelete(const char* pszFolder, RunOutcome* pOutcome)
 {
     CEntryArray entries;
-    RunOutcome outcome;
-    if (AddFolderForDelete(entries, pszFolder))
-    {
-        outcome = ExecuteAndNoteFailure(entries, FALSE);
-    }
-    else
-    {
-        // The listing's own refusal; nothing has been run.
-        DWORD dwError = GetLastError();
-        outcome.strFirstFailure = DescribeFailure(pszFolder, dwError);
-        outcome.nResult = statusFailed;
-    }
+    // A folder that cannot be listed is refused with the listing's own error before anything runs.
+    RunOutcome outcome = AddFolderForDelete(entries, pszFolder) ? ExecuteAndNoteFailure(entries, FALSE)
+                                                                : FailedRun(DescribeFailure(pszFolder, GetLastError()));
     FreeEntries(entries);
     if (pOutcome != nullptr)
         *pOutcome = outcome;
@@ -150,13 +204,7 @@ int RunFolderDelete(const char* pszFolder, RunOutcome* pOutcome)
 
 int RunPendingList(BOOL bAllowDowngrade, RunOutcome* pOutcome)
 {
-    // From reading the list to registering again what is still held, no other run may change it.
-    CPendingListLock lock;
-    CEntryArray entries;
-    LoadPendingOperations(entries);
-    ClearPendingOperations();
-    RunOutcome outcome = ExecuteAndNoteFailure(entries, bAllowDowngrade);
-    FreeEntries(entries);
+    RunOutcome outcome = RunPendingOperations(bAllowDowngrade);
     if (pOutcome != nullptr)
         *pOutcome = outcome;
     return outcome.nResult;

@@ -20,5 +20,12 @@ BOOL RestartSystem()
 {
     if (IsWindowsNT() && !EnablePrivilege(SE_SHUTDOWN_NAME, TRUE))
         return FALSE;
-    return ExitWindowsEx(EWX_REBOOT, 0);
+    // Looked up here, not delay-loaded: a window-less run that cannot load the library has still done its work, and
+    // ends with that work's exit code after a failed restart. The library stays loaded, as an imported one would.
+    typedef BOOL(WINAPI * PFN_EXIT_WINDOWS_EX)(UINT uFlags, DWORD dwReason);
+    HMODULE hUser32 = LoadLibraryA(GetSystemFilePath("user32.dll").c_str());
+    PFN_EXIT_WINDOWS_EX pfnExitWindowsEx = hUser32 ? reinterpret_cast<PFN_EXIT_WINDOWS_EX>(reinterpret_cast<void*>(
+                                                         GetProcAddress(hUser32, "ExitWindowsEx")))
+                                                   : nullptr;
+    return pfnExitWindowsEx != nullptr && pfnExitWindowsEx(EWX_REBOOT, 0);
 }

@@ -18,6 +18,16 @@ std::string Report(UINT nId, ...)
     return text;
 }
 
+// The window's texts keep their reason in a paragraph of its own.
+std::string OnOneLine(std::string text)
+{
+    for (size_t i; (i = text.find('\n')) != std::string::npos;)
+        text.replace(i, text.compare(i, 2, "\n\n") == 0 ? 2 : 1, " ");
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
 std::string Subject(const CFileEntry& entry)
 {
     return entry.m_strTarget.empty() ? entry.m_strSource : entry.m_strSource + " -> " + entry.m_strTarget;
@@ -81,6 +91,23 @@ std::string DescribePendingRun(const RunOutcome& outcome)
     default:
         return outcome.strFirstFailure.empty() ? Report(IDS_REPORT_PENDING_FAILED) : outcome.strFirstFailure;
     }
+}
+
+std::string DescribePendingListLockFailure(DWORD dwError)
+{
+    if (dwError == ERROR_TIMEOUT || dwError == ERROR_CANCELLED)
+        return OnOneLine(Report(IDS_PENDING_LIST_BUSY));
+    return OnOneLine(Report(IDS_PENDING_LIST_NO_LOCK, GetSystemErrorText(dwError).c_str()));
+}
+
+std::string DescribePendingListUnread(DWORD dwError)
+{
+    return OnOneLine(Report(IDS_PENDING_LIST_UNREADABLE, GetSystemErrorText(dwError).c_str()));
+}
+
+std::string DescribePendingListNotCleared(DWORD dwError)
+{
+    return OnOneLine(Report(IDS_PENDING_LIST_NOT_CLEARED, GetSystemErrorText(dwError).c_str()));
 }
 
 std::string WithExitCode(const std::string& text, int nExitCode)

@@ -12,4 +12,8 @@ std::string DescribeEntryResult(const CFileEntry& entry);
 std::string DescribeFailure(const std::string& subject, DWORD dwError);
 std::string DescribeFolderDelete(const char* pszFolder, const RunOutcome& outcome);
 std::string DescribePendingRun(const RunOutcome& outcome);
+// Why /processlist changed nothing, or left what it could not read pending, as the window says it on one line.
+std::string DescribePendingListLockFailure(DWORD dwError);
+std::string DescribePendingListUnread(DWORD dwError);
+std::string DescribePendingListNotCleared(DWORD dwError);
 std::string WithExitCode(const std::string& text, int nExitCode);

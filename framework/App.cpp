@@ -5,6 +5,7 @@
 #include "framework/Strings.h"
 #include "framework/Window.h"
 
+#include <delayimp.h>
 #include <mbctype.h>
 #include <ole2.h>
 
@@ -16,6 +17,8 @@ CWinApp* g_pApp = nullptr;
 const UINT kIdsAppTitle = 57344;
 const int kExitCodeAborted = 1;
 LANGID g_wResourceLanguage = 0;
+const char* const kWindowLibraries[] = {"user32.dll", "gdi32.dll",   "comctl32.dll", "comdlg32.dll",
+                                        "shell32.dll", "shlwapi.dll", "ole32.dll"};
 
 HWND GetSafeOwner()
 {
@@ -26,6 +29,18 @@ HWND GetSafeOwner()
     if (hWnd != nullptr)
         hWnd = GetLastActivePopup(hWnd);
     return hWnd;
+}
+
+FARPROC WINAPI OnDelayLoadFailure(unsigned, PDelayLoadInfo pInfo)
+{
+    // The report may itself call into the library that is missing.
+    static bool bReporting = false;
+    if (!bReporting && g_pApp != nullptr)
+    {
+        bReporting = true;
+        g_pApp->ReportMissingLibrary(pInfo->szDll);
+    }
+    ExitProcess(kExitCodeAborted);
 }
 
 const void* LockedResource(HINSTANCE hInstance, HRSRC hResource, DWORD* pcbSize)
@@ -103,6 +118,10 @@ void CWinApp::ReportDialogFailure(DWORD)
 {
 }
 
+void CWinApp::ReportMissingLibrary(const char*)
+{
+}
+
 BOOL CWinApp::OleInit()
 {
     if (!m_bOleInitialized)
@@ -156,6 +175,11 @@ BOOL CWinApp::WriteProfileInt(const char* pszSection, const char* pszEntry, int 
            ERROR_SUCCESS;
 }
 
+extern "C"
+{
+PfnDliHook __pfnDliFailureHook2 = OnDelayLoadFailure;
+}
+
 CWinApp* AfxGetApp()
 {
     return g_pApp;
@@ -190,6 +214,20 @@ void AfxAbortOnException()
         }
     }
     PostQuitMessage(kExitCodeAborted);
+}
+
+BOOL AfxLoadWindowLibraries(std::string& strMissing)
+{
+    for (const char* pszName : kWindowLibraries)
+    {
+        // Kept loaded, as imported libraries are; the delay-load helper finds them by the same name.
+        if (LoadLibraryA(pszName) == nullptr)
+        {
+            strMissing = pszName;
+            return FALSE;
+        }
+    }
+    return TRUE;
 }
 
 BOOL AfxOleInit()

@@ -40,6 +40,8 @@ public:
     BOOL m_bExceptionReported = FALSE;
     // A modal dialog could not be shown (DoModal returns -1); dwError is the system's error code.
     virtual void ReportDialogFailure(DWORD dwError);
+    // A delay-loaded library could not be loaded when the program called into it; the program then ends.
+    virtual void ReportMissingLibrary(const char* pszLibrary);
     // OLE for this thread until Run ends; it makes a hidden window, so only runs that show windows ask for it.
     BOOL OleInit();
 
@@ -52,6 +54,12 @@ private:
 
 CWinApp* AfxGetApp();
 BOOL AfxOleInit();
+// The window and shell libraries are delay-loaded (tools/DelayLoad.cmake): a window-less run never loads them. A run
+// that shows windows loads them all before its first window, so that a missing one is refused before anything is
+// done: FALSE, with that library's name, when one does not load. A call into one that cannot be loaded at that
+// moment ends the program through ReportMissingLibrary, with exit code 1, instead of the exception that the
+// delay-load helper would raise.
+BOOL AfxLoadWindowLibraries(std::string& strMissing);
 // Called inside a catch block: reports the exception being handled (once per run) and ends the message loops.
 void AfxAbortOnException();
 HINSTANCE AfxGetResourceHandle();

@@ -99,9 +99,11 @@ struct CCodePageBytes
         for (int c = 0; c < 256; ++c)
         {
             bLead[c] = IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE;
-            char sz[2] = {static_cast<char>(c), '\0'};
-            CharUpperBuffA(sz, 1);
-            chFolded[c] = sz[0];
+            // The kernel's mapping, not the window library's CharUpperBuffA, which a window-less run must not load;
+            // the system locale's code page is the ANSI one.
+            char chByte = static_cast<char>(c), chUpper = chByte;
+            chFolded[c] = LCMapStringA(LOCALE_SYSTEM_DEFAULT, LCMAP_UPPERCASE, &chByte, 1, &chUpper, 1) == 1 ? chUpper
+                                                                                                             : chByte;
         }
     }
     bool bLead[256];
@@ -119,7 +121,7 @@ bool IsLeadByte(char c)
     return CodePageBytes().bLead[static_cast<unsigned char>(c)];
 }
 
-// The length of the character at p: 2 for a lead byte with its trail byte, else 1 (as CharNextA steps).
+// The length of the character at p: 2 for a lead byte with its trail byte, else 1.
 size_t CharLength(const char* p)
 {
     return IsLeadByte(*p) && p[1] != '\0' ? 2 : 1;
@@ -130,6 +132,11 @@ char FoldCase(char c)
     return CodePageBytes().chFolded[static_cast<unsigned char>(c)];
 }
 } // namespace
+
+const char* NextCharMultiByte(const char* p)
+{
+    return *p == '\0' ? p : p + CharLength(p);
+}
 
 void TruncateMultiByte(std::string& s, size_t nMaxBytes)
 {

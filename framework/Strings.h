@@ -25,6 +25,8 @@ void TruncateMultiByte(std::string& s, size_t nMaxBytes);
 
 // Searches and comparisons in the ANSI code page that take a double-byte character as one unit. Unlike the
 // runtime's _mbs functions they never step over a terminator that follows a lone lead byte.
+// The next character, as CharNextA steps: a lead byte with its trail byte is one; the terminator stays.
+const char* NextCharMultiByte(const char* p);
 const char* FindCharMultiByte(const char* psz, char c);
 const char* FindLastCharMultiByte(const char* psz, char c);
 const char* FindTextMultiByte(const char* psz, const char* pszFind);

@@ -116,6 +116,7 @@
 #define IDS_SAME_DRIVE_REQUIRED         52
 #define IDS_PROCESSES_64BIT_HIDDEN      53
 #define IDS_DIALOG_FAILED               54
+#define IDS_LIBRARY_MISSING             55
 #define IDS_USE_COLUMNS                 56
 // The kinds of use, in the order of UseKind.
 #define IDS_USE_LOADED                  57
@@ -129,6 +130,11 @@
 #define IDS_HELD_BY                     65
 #define IDS_CLOSE_TO_AVOID_RESTART      66
 #define IDS_HOLDER_SEPARATOR            67
+#define IDS_PENDING_LIST_BUSY           70
+#define IDS_PENDING_LIST_NO_LOCK        71
+#define IDS_PENDING_LIST_UNREADABLE     72
+#define IDS_PENDING_LIST_NOT_CLEARED    73
+#define IDS_STATUS_LEFT_FOR_RESTART     74
 // The command line's help and the line that a window-less run writes to its standard error.
 #define IDS_USAGE                       80
 #define IDS_REPORT_EXIT_CODE            81

@@ -1,11 +1,12 @@
 // What trivalen.exe tells whoever started it: the usage for a help request, and the one line of a window-less run
 // on its standard error, read back from files, from a batch file and from a message box.
+#include "engine/PendingRegistry.h"
+#include "framework/Path.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <shlwapi.h>
-
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace
 {
 std::string ExeName()
 {
-    return PathFindFileNameA(ts::TrivalenExe().c_str());
+    return FindFileName(ts::TrivalenExe().c_str());
 }
 
 // The program's texts are Chinese under the tests' code page.
@@ -142,6 +143,8 @@ TEST_F(Report, AWindowLessRunWritesWhatItDidToItsStandardErrorOnly)
         DWORD dwExit;
         std::string line;
     } cases[] = {
+        {Quote(a) + " " + std::string(250, 't'), 1,
+         Line("失败：", a + " -> " + std::string(250, 't') + Ansi("：") + ts::SystemErrorText(ERROR_FILENAME_EXCED_RANGE), 1)},
         {Quote(del), 5, Line("已删除 ", del, 5)},
         {Quote(missing), 1, Line("失败：", missing + Ansi("：") + ts::SystemErrorText(ERROR_FILE_NOT_FOUND), 1)},
         {Quote(a) + " " + Quote(m_temp / "c.txt"), 4, Line("已重命名 ", a + " -> " + (m_temp / "c.txt"), 4)},
@@ -196,15 +199,39 @@ TEST_F(Report, ARunOfThePendingListTellsWhatRanAndTheFirstFailure)
         EXPECT_EQ(run.err, c.line);
     }
 
-    // A move into a folder that does not exist fails for good; the line names it, whatever the system's reason.
+    // Failures whose line ends in the system's reason, whatever its wording: a move into a folder that does not
+    // exist fails for good; a list of a type the run cannot read, and a lock it cannot have, are the window's
+    // reasons on one line.
+    ts::WriteFile(free1, "x");
     ts::WriteFile(free2, "x");
-    ts::WritePendingPairs({Nt(held), "", Nt(free2), Nt(lost)});
-    ts::CapturedRun run = ts::TrivalenCaptured("/processlist");
-    EXPECT_EQ(run.dwExitCode, 1u);
-    std::string start = Ansi("失败：") + free2 + " -> " + lost + Ansi("："), end = Ansi("（退出代码 1）") + "\r\n";
-    EXPECT_EQ(run.err.substr(0, start.size()), start) << run.err;
-    ASSERT_GT(run.err.size(), start.size() + end.size()) << "the system's reason";
-    EXPECT_EQ(run.err.substr(run.err.size() - end.size()), end) << run.err;
+    const struct
+    {
+        const char* pszStartUtf8;
+        std::string subject;
+        DWORD dwListType;
+        std::string list;
+        bool bBlockLock;
+    } failures[] = {
+        {"失败：", free2 + " -> " + lost + Ansi("："), REG_MULTI_SZ,
+         ts::WideMultiSz({ts::Wide(Nt(held)), L"", ts::Wide(Nt(free2)), ts::Wide(Nt(lost))}), false},
+        {"无法完整读取系统的延迟操作列表。未读取的部分保持不变。 ", "", REG_SZ, ts::WideMultiSz({ts::Wide(Nt(free1)), L""}),
+         false},
+        {"无法锁定系统的延迟操作列表，什么都没有改变。 ", "", REG_MULTI_SZ, ts::WideMultiSz({ts::Wide(Nt(free1)), L""}),
+         true},
+    };
+    for (const auto& c : failures)
+    {
+        ts::ClearPendingValues();
+        ts::WriteWideValue(kPendingValue, c.dwListType, c.list);
+        std::unique_ptr<ts::HeldLock> blocking(c.bBlockLock ? new ts::HeldLock(ts::lockEvent) : nullptr);
+        ts::CapturedRun run = ts::TrivalenCaptured("/processlist");
+        EXPECT_EQ(run.dwExitCode, 1u) << c.pszStartUtf8;
+        std::string start = Ansi(c.pszStartUtf8) + c.subject, end = Ansi("（退出代码 1）") + "\r\n";
+        EXPECT_EQ(run.err.substr(0, start.size()), start) << run.err;
+        ASSERT_GT(run.err.size(), start.size() + end.size()) << "the system's reason";
+        EXPECT_EQ(run.err.substr(run.err.size() - end.size()), end) << run.err;
+    }
+    EXPECT_TRUE(ts::Exists(free1));
 }
 
 TEST_F(Report, AFolderThatCannotBeListedFailsWithItsReasonAndNothingGoes)

@@ -187,7 +187,7 @@ TEST_F(ApplyTest, RunsEveryRowReportsAndRegistersOnlyTheDelayedOneAgain)
                              {"update.txt", Path("held.txt"), 0, overlayWaiting, false}};
     EXPECT_EQ(gui::ReadRows(m_hList), rows);
     EXPECT_EQ(ts::ReadFile(Path("target.txt")), "new");
-    EXPECT_EQ(ts::ReadFile(Path("new.txt")), "new");
+    EXPECT_FALSE(ts::Exists(Path("new.txt"))) << "a pending replace moves its source over the target, as the restart";
     EXPECT_FALSE(ts::Exists(Path("obsolete.txt")));
     EXPECT_EQ(ts::ReadFile(Path("kept.txt")), "kept");
     EXPECT_EQ(ts::ReadFile(Path("newer.dll")), newer);
@@ -225,7 +225,7 @@ TEST_F(ApplyTest, OperationsOntoThemselvesFailAndAreNotRegisteredAgain)
     ts::WriteFile(Path("f.txt"), "f");
     ts::HeldFile hold(Path("held.txt"));
     ASSERT_TRUE(hold.IsHeld());
-    StartWithPending({{Path("held.txt"), Path("held.txt")}, {Path("f.txt"), Path("F.TXT")}});
+    StartWithPending({{Path("held.txt"), Path("held.txt")}, {Path("f.txt"), Path(".\\f.txt")}});
 
     gui::Click(Control(IDOK));
     AcknowledgeMessage(Text("0 文件已成功被处理且 2 失败。"), IDI_ERROR);
@@ -236,7 +236,7 @@ TEST_F(ApplyTest, OperationsOntoThemselvesFailAndAreNotRegisteredAgain)
     EXPECT_EQ(ts::ReadFile(Path("held.txt")), "held");
     EXPECT_EQ(ts::ReadFile(Path("f.txt")), "f");
     std::string refused = ts::SystemErrorText(ERROR_INVALID_PARAMETER);
-    ExpectLog({{Path("held.txt"), refused}, {Path("F.TXT"), refused}});
+    ExpectLog({{Path("held.txt"), refused}, {Path(".\\f.txt"), refused}});
 }
 
 TEST_F(ApplyTest, WithEveryLoadedRowRemovedClearsTheSystemListWithoutAWord)
@@ -264,6 +264,73 @@ TEST_F(ApplyTest, WithEveryLoadedRowRemovedClearsTheSystemListWithoutAWord)
     EXPECT_EQ(backup, PendingData(pairs));
     EXPECT_TRUE(ts::Exists(Path("a.txt")));
     ExpectLog({});
+}
+
+// Apply while another process holds the system's list waits with the window alive; Close ends the wait, not the
+// window, and nothing has run. Once the list is free, Apply runs.
+TEST_F(ApplyTest, CloseEndsAWaitForAHeldListAndNothingRuns)
+{
+    ts::WriteFile(Path("a.txt"), "a");
+    guitest::PendingPairs pairs = {{Path("a.txt"), ""}};
+    StartWithPending(pairs);
+    {
+        ts::HeldLock held(ts::lockMutex);
+        ASSERT_TRUE(held.IsHeld());
+        gui::Click(Control(IDOK));
+        ASSERT_TRUE(gui::WaitFor([&] { return !gui::IsEnabled(Control(IDC_ADD)); })) << "no wait began";
+        // The wait takes its next message once every control is disabled.
+        ASSERT_TRUE(Ui().Sync());
+        EXPECT_FALSE(gui::IsEnabled(Control(IDOK)));
+        EXPECT_TRUE(gui::IsEnabled(Control(IDCANCEL)));
+        gui::Click(Control(IDCANCEL));
+        AcknowledgeMessage(Text(guitest::kListBusy), IDI_WARNING);
+        ExpectNoMessageBox();
+        EXPECT_TRUE(Ui().IsRunning()) << "the window closed";
+        EXPECT_TRUE(ts::Exists(Path("a.txt")));
+        EXPECT_EQ(gui::ReadItemState(m_hList, 0).nOverlay, overlayNone);
+        EXPECT_TRUE(gui::IsEnabled(Control(IDOK)));
+        std::string value;
+        ASSERT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, value));
+        EXPECT_EQ(value, PendingData(pairs));
+    }
+    gui::Click(Control(IDOK));
+    AcknowledgeMessage(Text("1 文件成功处理。"), IDI_INFORMATION);
+    EXPECT_FALSE(ts::Exists(Path("a.txt")));
+}
+
+namespace
+{
+// As root, Wine never refuses to write a value of the Session Manager key; the stand-in refuses as Windows does
+// a user without the rights.
+LONG WINAPI RefusingSetValue(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD)
+{
+    return ERROR_ACCESS_DENIED;
+}
+} // namespace
+
+// A system list that cannot be backed up and written back stays as it was: question 14's Yes says so, and Apply
+// runs nothing, since what its rows register would stand in the list twice.
+TEST_F(ApplyTest, AListThatCannotBeWrittenBackStaysAndNothingRuns)
+{
+    ts::WriteFile(Path("a.txt"), "a");
+    guitest::PendingPairs pairs = {{Path("a.txt"), ""}};
+    WritePending(pairs);
+    ts::SystemCallOverride<decltype(CSystemCalls::pfnRegSetValueExW)> setValue(&CSystemCalls::pfnRegSetValueExW,
+                                                                              RefusingSetValue);
+    StartDialog();
+    AnswerQuestion(Text(kPendingQuestion), IDYES);
+    std::string refused = Text(guitest::kListNotCleared) + ts::SystemErrorText(ERROR_ACCESS_DENIED);
+    AcknowledgeMessage(refused, IDI_ERROR);
+    gui::Click(Control(IDOK));
+    AcknowledgeMessage(refused, IDI_ERROR);
+    ExpectNoMessageBox();
+
+    EXPECT_TRUE(ts::Exists(Path("a.txt")));
+    EXPECT_EQ(gui::ReadItemState(m_hList, 0).nOverlay, overlayNone);
+    std::string value, backup;
+    ASSERT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, value));
+    EXPECT_EQ(value, PendingData(pairs));
+    EXPECT_FALSE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingBackupValue, backup));
 }
 
 TEST_F(ApplyTest, ProtectedQuestionAnsweredNoChangesNothingAndIsAskedOnce)
@@ -304,13 +371,15 @@ TEST_F(ApplyTest, ProtectedQuestionAnsweredNoChangesNothingAndIsAskedOnce)
 
     // Done rows are not looked at, so a list of only done rows asks nothing, runs nothing and still logs. A pair
     // that another run registered since the start-up was never the window's: it stays pending.
+    EXPECT_FALSE(ts::Exists(Path("a.txt"))) << "a pending replace moves its source over the target, as the restart";
     ts::WriteFile(LogPath(), "");
-    WritePending({{Path("a.txt"), ""}});
+    ts::WriteFile(Path("c.txt"), "c.txt");
+    WritePending({{Path("c.txt"), ""}});
     gui::Click(Control(IDOK));
     ExpectNoMessageBox();
     EXPECT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, value));
-    EXPECT_EQ(value, PendingData({{Path("a.txt"), ""}}));
-    EXPECT_TRUE(ts::Exists(Path("a.txt")));
+    EXPECT_EQ(value, PendingData({{Path("c.txt"), ""}}));
+    EXPECT_TRUE(ts::Exists(Path("c.txt")));
     ExpectLog(log);
 }
 

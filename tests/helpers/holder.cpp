@@ -1,6 +1,8 @@
-// Holds a file open without sharing until it is ended, so that the tests meet a real sharing violation.
-// Usage: holder <file> <ready marker> [window]
-// The marker is created once the file is held. With "window" a hidden window lets a restart end the holder,
+// Holds a file open without sharing until it is ended, so that the tests meet a real sharing violation; or holds
+// a named mutex ("mutex:<name>"), or an event of that name ("event:<name>"), so that they meet another process
+// in the way of the program's lock.
+// Usage: holder <file> | mutex:<name> | event:<name> <ready marker> [window]
+// The marker is created once the object is held. With "window" a hidden window lets a restart end the holder,
 // as it ends every program that has a window.
 #include <windows.h>
 
@@ -19,14 +21,26 @@ LRESULT CALLBACK HolderWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
     }
     return DefWindowProcA(hWnd, uMsg, wParam, lParam);
 }
+// A name that exists already is someone else's, of no use to the test.
+HANDLE Hold(const char* pszWhat)
+{
+    HANDLE h;
+    if (strncmp(pszWhat, "mutex:", 6) == 0)
+        h = CreateMutexA(nullptr, TRUE, pszWhat + 6);
+    else if (strncmp(pszWhat, "event:", 6) == 0)
+        h = CreateEventA(nullptr, TRUE, FALSE, pszWhat + 6);
+    else
+        return CreateFileA(pszWhat, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return h != nullptr && GetLastError() == ERROR_ALREADY_EXISTS ? nullptr : h;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3)
         return 2;
-    HANDLE hFile = CreateFileA(argv[1], GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
+    HANDLE hFile = Hold(argv[1]);
+    if (hFile == nullptr || hFile == INVALID_HANDLE_VALUE)
         return 3;
     HANDLE hReady = CreateFileA(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hReady == INVALID_HANDLE_VALUE)

@@ -2,10 +2,14 @@
 
 #include "tests/support/ProcessWindows.h"
 
+#include "engine/PendingRegistry.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace ts
@@ -247,6 +251,11 @@ void HeldFile::Release()
     m_hProcess = nullptr;
 }
 
+HeldLock::HeldLock(LockBlocker blocker)
+    : HeldFile(std::string(blocker == lockMutex ? "mutex:" : "event:") + "Global\\" + kPendingListMutex)
+{
+}
+
 WideFile::WideFile(const std::wstring& path) : m_path(path)
 {
     HANDLE hFile = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -388,6 +397,21 @@ std::wstring Wide(const std::string& ansi)
     return wide;
 }
 
+std::string Utf16(const std::string& ansi)
+{
+    std::wstring wide = Wide(ansi);
+    return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+}
+
+std::string Narrow(const std::wstring& wide)
+{
+    int nWide = static_cast<int>(wide.size());
+    std::string ansi(WideCharToMultiByte(CP_ACP, 0, wide.data(), nWide, nullptr, 0, nullptr, nullptr), '\0');
+    if (!ansi.empty())
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), nWide, &ansi[0], static_cast<int>(ansi.size()), nullptr, nullptr);
+    return ansi;
+}
+
 std::vector<std::string> ReadPendingPairs()
 {
     std::string data;
@@ -399,6 +423,40 @@ std::vector<std::string> ReadPendingPairs()
 void WritePendingPairs(const std::vector<std::string>& strings)
 {
     WriteValue(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ, MultiSz(strings));
+}
+
+DWORD RegisterMeanwhile(const std::string& folder, int nCount, const std::function<void()>& meanwhile)
+{
+    std::string marker = folder + "\\registering";
+    DeleteFileA(marker.c_str());
+    std::string cmd = Quote(HelperPath("registrar.exe")) + " " + Quote(folder) + " " + std::to_string(nCount) + " " +
+                      Quote(marker);
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return ~0u;
+    CloseHandle(pi.hThread);
+    while (!Exists(marker) && WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT)
+        ;
+    meanwhile();
+    DWORD dwExit = ~0u;
+    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0 || !GetExitCodeProcess(pi.hProcess, &dwExit))
+        dwExit = ~0u;
+    CloseHandle(pi.hProcess);
+    DeleteFileA(marker.c_str());
+    return dwExit;
+}
+
+std::vector<std::string> RegisteredPairs(const std::string& folder, int nCount)
+{
+    std::vector<std::string> pairs;
+    for (int i = 0; i < nCount; ++i)
+    {
+        pairs.push_back(Nt(folder + "\\r" + std::to_string(i) + ".txt"));
+        pairs.push_back("");
+    }
+    return pairs;
 }
 
 HWND FindMessageBox(DWORD dwProcessId, DWORD dwTimeoutMs)
@@ -430,19 +488,22 @@ void PressButton(HWND hBox, int nId)
 
 bool operator==(const Operation& a, const Operation& b)
 {
-    return a.source == b.source && a.target == b.target && a.action == b.action;
+    return a.source == b.source && a.target == b.target && a.action == b.action && a.dwKept == b.dwKept;
 }
 
 std::ostream& operator<<(std::ostream& os, const Operation& op)
 {
-    return os << "{" << op.source << " -> " << op.target << ", action " << op.action << "}";
+    os << "{" << op.source << " -> " << op.target << ", action " << op.action;
+    if (op.dwKept != 0)
+        os << ", kept " << op.dwKept;
+    return os << "}";
 }
 
 std::vector<Operation> TakeOperations(CEntryArray& entries)
 {
     std::vector<Operation> ops;
     for (const CFileEntry* pEntry : entries)
-        ops.push_back({pEntry->m_strSource, pEntry->m_strTarget, pEntry->m_nAction});
+        ops.push_back({pEntry->m_strSource, pEntry->m_strTarget, pEntry->m_nAction, pEntry->m_dwKeptError});
     FreeEntries(entries);
     return ops;
 }
@@ -509,6 +570,130 @@ bool MakeSymbolicLink(const std::string& target, const std::string& link)
     RunAndWait("Z:\\bin\\ln -s " + Quote(unixTarget) + " " + Quote(unixLink), 5000);
     for (int i = 0; i < 100 && !Exists(link); ++i)
         Sleep(50);
-    return (GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && Exists(link);
+    DWORD dwAttributes = GetFileAttributesA(link.c_str());
+    return dwAttributes != INVALID_FILE_ATTRIBUTES &&
+           ((dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY));
+}
+
+std::vector<std::string> Snapshot(const std::string& folder)
+{
+    std::vector<std::string> items;
+    WIN32_FIND_DATAA data;
+    HANDLE hFind = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return items;
+    do
+    {
+        std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = folder + "\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            items.push_back(path + "\\");
+            for (const std::string& item : Snapshot(path))
+                items.push_back(item);
+        }
+        else
+        {
+            items.push_back(path + "=" + ReadFile(path));
+        }
+    } while (FindNextFileA(hFind, &data));
+    FindClose(hFind);
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+bool RunLinuxShell(const std::string& command, bool (*pfnDone)(const std::string&), const std::string& arg)
+{
+    RunAndWait("Z:\\bin\\sh -c " + Quote(command), 10000);
+    for (int i = 0; i < 100 && !pfnDone(arg); ++i)
+        Sleep(50);
+    return pfnDone(arg);
+}
+
+namespace
+{
+// The kernel reports the mount table's size as 0, so it is read until it ends.
+bool IsMounted(const std::string& mount)
+{
+    std::string table;
+    HANDLE hFile = CreateFileA("Z:\\proc\\mounts", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    char buffer[4096];
+    DWORD dwRead = 0;
+    while (::ReadFile(hFile, buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0)
+        table.append(buffer, dwRead);
+    CloseHandle(hFile);
+    return table.find(" " + mount + " tmpfs ") != std::string::npos;
+}
+
+bool IsNotMounted(const std::string& mount)
+{
+    return !IsMounted(mount);
+}
+
+bool IsMissing(const std::string& path)
+{
+    return !Exists(path);
+}
+} // namespace
+
+ScratchVolume::ScratchVolume(char chDrive, const char* pszSize)
+{
+    const char* pszPrefix = getenv("WINEPREFIX");
+    if (pszPrefix == nullptr)
+    {
+        m_strProblem = "WINEPREFIX is not set";
+        return;
+    }
+    char chLower = static_cast<char>(chDrive | 0x20);
+    m_strMount = std::string(pszPrefix) + "/scratch-volume-" + chLower;
+    m_strDrive = std::string(pszPrefix) + "/dosdevices/" + chLower + ":";
+    m_strRoot = std::string(1, static_cast<char>(chLower - 'a' + 'A')) + ":";
+    if (!RunLinuxShell("umount " + m_strMount + " 2>/dev/null; mkdir -p " + m_strMount + " && mount -t tmpfs -o size=" +
+                           pszSize + " tmpfs " + m_strMount + " && ln -sfn " + m_strMount + " " + m_strDrive,
+                       IsMounted, m_strMount))
+    {
+        m_strProblem = "cannot mount a tmpfs at " + m_strMount + " (not root?)";
+        return;
+    }
+    ULARGE_INTEGER total = {};
+    for (int i = 0; i < 100 && !GetDiskFreeSpaceExA((m_strRoot + "\\").c_str(), nullptr, &total, nullptr); ++i)
+        Sleep(50);
+    if (total.QuadPart == 0)
+        m_strProblem = "drive " + m_strRoot + " does not show the tmpfs";
+}
+
+ScratchVolume::~ScratchVolume()
+{
+    if (!m_strMount.empty())
+        RunLinuxShell("rm -f " + m_strDrive + "; umount " + m_strMount, IsNotMounted, m_strMount);
+}
+
+ImmutablePath::ImmutablePath(const std::string& path)
+{
+    std::string unix = UnixPath(path);
+    if (unix.empty() || !Exists(path))
+    {
+        m_strProblem = "no Linux path for " + path;
+        return;
+    }
+    // The marker lies beside the path, where the flag does not reach, and appears once chattr has set it.
+    std::string marker = path + ".immutable";
+    if (!RunLinuxShell("chattr +i '" + unix + "' && touch '" + unix + ".immutable'", Exists, marker))
+    {
+        m_strProblem = "chattr +i failed on " + unix + " (not root, or no such flag on this file system?)";
+        return;
+    }
+    m_strUnix = unix;
+    m_strMarker = marker;
+}
+
+ImmutablePath::~ImmutablePath()
+{
+    if (!m_strUnix.empty())
+        RunLinuxShell("chattr -i '" + m_strUnix + "' && rm -f '" + m_strUnix + ".immutable'", IsMissing, m_strMarker);
 }
 } // namespace ts

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -82,6 +83,19 @@ private:
     DWORD m_dwProcessId = 0;
 };
 
+// A helper process in the way of the program's lock: it holds the pending list's mutex (lockMutex), or has taken
+// its name for an event (lockEvent), which no mutex can then have. Ended when the object goes.
+enum LockBlocker
+{
+    lockMutex,
+    lockEvent,
+};
+class HeldLock : public HeldFile
+{
+public:
+    explicit HeldLock(LockBlocker blocker);
+};
+
 // An empty file of a UTF-16 name, made at once and removed when the object goes: the folders' removal goes by
 // ANSI names and cannot reach a name the code page cannot spell.
 class WideFile
@@ -116,18 +130,30 @@ bool ReadWideValue(const char* pszName, std::string& data, DWORD* pType = nullpt
 void WriteWideValue(const char* pszName, DWORD dwType, const std::string& data);
 std::string WideMultiSz(std::initializer_list<std::wstring> strings);
 std::wstring Wide(const std::string& ansi);
+// The bytes of the UTF-16 form of ANSI bytes (zeros included), as the system reads a REG_BINARY pending list.
+std::string Utf16(const std::string& ansi);
+// The ANSI form of a text, with the code page's stand-in for what it cannot spell, as the program shows it.
+std::string Narrow(const std::wstring& wide);
+
+// Runs the helper that registers the deletes of <folder>\r<i>.txt, i from 0 to nCount - 1, with MoveFileEx, as
+// another program would, and calls meanwhile once it has begun. Its exit code: the number that failed, or another
+// number when Wine ended it before its end (a write to the server it broke off under load).
+DWORD RegisterMeanwhile(const std::string& folder, int nCount, const std::function<void()>& meanwhile);
+// The pairs it registers, as ReadPendingPairs gives them.
+std::vector<std::string> RegisteredPairs(const std::string& folder, int nCount);
 
 // Message boxes of a process: found by class and owner process, read, and answered with a button id.
 HWND FindMessageBox(DWORD dwProcessId, DWORD dwTimeoutMs = 10000);
 std::string GetMessageBoxText(HWND hBox);
 void PressButton(HWND hBox, int nId);
 
-// What an entry asks for, compared as a whole in tests.
+// What an entry asks for, compared as a whole in tests; dwKept is why it is only shown (m_dwKeptError).
 struct Operation
 {
     std::string source;
     std::string target;
     int action;
+    DWORD dwKept = 0;
 };
 bool operator==(const Operation& a, const Operation& b);
 std::ostream& operator<<(std::ostream& os, const Operation& op);
@@ -142,6 +168,50 @@ std::string Ansi(const char* pszUtf8);
 // its environment. Returns the second run's exit code.
 int RunAgainAsWindows98(const char* pszChildMarker);
 
-// A Unix symbolic link inside the prefix's drive, which Windows programs see as a reparse point.
+// A Unix symbolic link inside the prefix's drive. Windows programs see one to a folder as a reparse point, one to
+// a file as a plain file.
 bool MakeSymbolicLink(const std::string& target, const std::string& link);
+
+// Every path below a folder, sorted, folders ending in a backslash and files followed by "=" and their data.
+std::vector<std::string> Snapshot(const std::string& folder);
+
+// Runs a command of the Linux shell, which Wine starts without waiting for it, and waits up to five seconds for
+// bDone to hold.
+bool RunLinuxShell(const std::string& command, bool (*pfnDone)(const std::string&), const std::string& arg);
+
+// A second volume of the given size behind a drive letter: a tmpfs mounted for the test, and removed afterwards.
+// Mounting needs root, as in CI. Wine's services, started before the drive was, name no volume for it.
+class ScratchVolume
+{
+public:
+    ScratchVolume(char chDrive, const char* pszSize);
+    ~ScratchVolume();
+    ScratchVolume(const ScratchVolume&) = delete;
+    ScratchVolume& operator=(const ScratchVolume&) = delete;
+
+    // Empty when the volume is ready.
+    const std::string& Problem() const { return m_strProblem; }
+    // "T:" for drive T.
+    const std::string& Root() const { return m_strRoot; }
+
+private:
+    std::string m_strMount, m_strDrive, m_strRoot, m_strProblem;
+};
+
+// A file or folder that no one may change while the object lives, root included (Linux's immutable flag; needs
+// root and a file system that has the flag).
+class ImmutablePath
+{
+public:
+    explicit ImmutablePath(const std::string& path);
+    ~ImmutablePath();
+    ImmutablePath(const ImmutablePath&) = delete;
+    ImmutablePath& operator=(const ImmutablePath&) = delete;
+
+    // Empty when the flag is set.
+    const std::string& Problem() const { return m_strProblem; }
+
+private:
+    std::string m_strUnix, m_strMarker, m_strProblem;
+};
 } // namespace ts

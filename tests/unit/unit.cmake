@@ -1,7 +1,7 @@
 # Unit tests of the engine and the command line on real files and the prefix's real registry.
 # Tests that touch the system's pending list take the lock "pending"; WININIT.INI is "wininit".
 trivalen_add_test(unit_platform
-    SOURCES unit/PlatformTest.cpp unit/CommandLineTest.cpp unit/FileVersionInfoTest.cpp unit/WindowTest.cpp
+    SOURCES unit/PlatformTest.cpp unit/PathTest.cpp unit/CommandLineTest.cpp unit/FileVersionInfoTest.cpp unit/WindowTest.cpp
             ${CMAKE_SOURCE_DIR}/app/AppCommandLineInfo.cpp)
 trivalen_add_test(unit_entry SOURCES unit/FileEntryTest.cpp unit/BatchRunTest.cpp LOCKS pending)
 trivalen_add_test(unit_pending SOURCES unit/PendingRegistryTest.cpp LOCKS pending)

@@ -443,7 +443,7 @@ TEST(ResourceLanguage, TextsDialogsAndMenusLoadInTheChosenLanguage)
 
     // Numbers without a text in their block, and blocks that do not exist.
     AfxSetResourceLanguage(kEnglish);
-    for (UINT nId : {0u, 4u, 13u, 55u, 4000u, 57345u, 65535u})
+    for (UINT nId : {0u, 4u, 13u, 79u, 4000u, 57345u, 65535u})
         EXPECT_EQ(LoadStdString(nId), "") << nId;
 
     // A language the program does not have: nothing in exactly that language, the first one it has otherwise.
