@@ -17,7 +17,7 @@ function(trivalen_gui_test name source)
                       LOCKS "pending;settings;${ARGN}" PROPERTIES TIMEOUT 300)
 endfunction()
 
-trivalen_gui_test(gui_startup gui/StartupTest.cpp)
+trivalen_gui_test(gui_startup gui/StartupTest.cpp memory)
 trivalen_gui_test(gui_list gui/ListTest.cpp input)
 trivalen_gui_test(gui_apply gui/ApplyTest.cpp input)
 

@@ -441,8 +441,11 @@ DWORD RegisterMeanwhile(const std::string& folder, int nCount, const std::functi
         ;
     meanwhile();
     DWORD dwExit = ~0u;
-    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0 || !GetExitCodeProcess(pi.hProcess, &dwExit))
+    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0 || !GetExitCodeProcess(pi.hProcess, &dwExit) ||
+        dwExit < 100)
         dwExit = ~0u;
+    else
+        dwExit -= 100;
     CloseHandle(pi.hProcess);
     DeleteFileA(marker.c_str());
     return dwExit;

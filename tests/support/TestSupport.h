@@ -137,7 +137,8 @@ std::string Narrow(const std::wstring& wide);
 
 // Runs the helper that registers the deletes of <folder>\r<i>.txt, i from 0 to nCount - 1, with MoveFileEx, as
 // another program would, and calls meanwhile once it has begun. Its exit code: the number that failed, or another
-// number when Wine ended it before its end (a write to the server it broke off under load).
+// ~0u when Wine ended it before its end (a write to the server broken off, as when another test reads every
+// process's memory meanwhile).
 DWORD RegisterMeanwhile(const std::string& folder, int nCount, const std::function<void()>& meanwhile);
 // The pairs it registers, as ReadPendingPairs gives them.
 std::vector<std::string> RegisteredPairs(const std::string& folder, int nCount);
