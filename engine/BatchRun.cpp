@@ -2,6 +2,7 @@
 
 #include "engine/PendingRegistry.h"
 #include "engine/Platform.h"
+#include "engine/RunReport.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
 #include "framework/Path.h"
@@ -10,7 +11,7 @@
 
 namespace
 {
-// 0, or the refusal, read before the redirection comes back on.
+// 0, or the listing's own refusal, read before the redirection comes back on.
 DWORD FindFirstFileRedirectionOff(CFindFile& find, const char* pszPattern, WIN32_FIND_DATAA* pData)
 {
     // The handle lists the folder it opened; the later FindNextFileA calls need no redirection turned off.
@@ -47,6 +48,57 @@ bool IsFinalFailure(const CFileEntry& entry)
     default:
         return false;
     }
+}
+
+// Runs the entries and keeps the report of the first one that failed or was refused; onRan hears each one run.
+RunOutcome ExecuteAndNoteFailure(const CEntryArray& entries, BOOL bAllowDowngrade,
+                                 const std::function<void(size_t)>& onRan = nullptr)
+{
+    std::string failure;
+    RunOutcome outcome = ExecuteAll(entries, bAllowDowngrade, [&](size_t i) {
+        const CFileEntry* pEntry = entries[i].get();
+        if (failure.empty() && (pEntry->m_nStatus == statusFailed || pEntry->m_nStatus == statusNoDowngrade))
+            failure = DescribeEntryResult(*pEntry);
+        if (onRan)
+            onRan(i);
+    });
+    outcome.strFirstFailure = failure;
+    return outcome;
+}
+
+RunOutcome FailedRun(const std::string& report)
+{
+    RunOutcome outcome;
+    outcome.nResult = statusFailed;
+    outcome.strFirstFailure = report;
+    return outcome;
+}
+
+RunOutcome RunPendingOperations(BOOL bAllowDowngrade)
+{
+    // From reading the list to registering again what is still held, no other run may change it.
+    CPendingListLock lock;
+    if (!lock.IsHeld())
+        return FailedRun(DescribePendingListLockFailure(lock.GetError()));
+    CEntryArray entries;
+    DWORD dwRead = LoadPendingOperations(entries);
+    BOOL bOutOfMemory = dwRead == ERROR_NOT_ENOUGH_MEMORY;
+    if (!ClearPendingOperations())
+        return FailedRun(DescribePendingListNotCleared(GetLastError()));
+    // A pair that could not be carried out goes back where its registration again would have gone, so that the
+    // list keeps its order.
+    RunOutcome outcome = ExecuteAndNoteFailure(entries, bAllowDowngrade, [&](size_t i) {
+        if (!entries[i]->IsDone() && entries[i]->m_nStatus != statusDelayed && !IsFinalFailure(*entries[i]))
+            PutBackPendingPair(entries[i].get());
+    });
+    outcome.bOutOfMemory = bOutOfMemory;
+    // What could not be read stays pending, and the run did not do it.
+    if (dwRead != 0 && outcome.nResult != statusNoDowngrade)
+    {
+        outcome.nResult = statusFailed;
+        outcome.strFirstFailure = DescribePendingListUnread(dwRead);
+    }
+    return outcome;
 }
 } // namespace
 
@@ -140,35 +192,22 @@ RunOutcome ExecuteAll(const CEntryArray& entries, BOOL bAllowDowngrade, const st
     return ExecuteAll(run, bAllowDowngrade, onRan);
 }
 
-int RunFolderDelete(const char* pszFolder, BOOL* pbOutOfMemory)
+int RunFolderDelete(const char* pszFolder, RunOutcome* pOutcome)
 {
     CEntryArray entries;
+    // A folder that cannot be listed is refused with the listing's own error before anything runs.
     DWORD dwError = AddFolderForDelete(entries, pszFolder);
-    if (pbOutOfMemory != nullptr)
-        *pbOutOfMemory = dwError == ERROR_NOT_ENOUGH_MEMORY;
-    return dwError == 0 ? ExecuteAll(entries, FALSE).nResult : statusFailed;
+    RunOutcome outcome = dwError == 0 ? ExecuteAndNoteFailure(entries, FALSE) : FailedRun(DescribeFailure(pszFolder, dwError));
+    outcome.bOutOfMemory = dwError == ERROR_NOT_ENOUGH_MEMORY;
+    if (pOutcome != nullptr)
+        *pOutcome = outcome;
+    return outcome.nResult;
 }
 
-int RunPendingList(BOOL bAllowDowngrade, BOOL* pbOutOfMemory)
+int RunPendingList(BOOL bAllowDowngrade, RunOutcome* pOutcome)
 {
-    // From reading the list to registering again what is still held, no other run may change it.
-    CPendingListLock lock;
-    if (!lock.IsHeld())
-        return statusFailed;
-    CEntryArray entries;
-    DWORD dwRead = LoadPendingOperations(entries);
-    if (pbOutOfMemory != nullptr)
-        *pbOutOfMemory = dwRead == ERROR_NOT_ENOUGH_MEMORY;
-    if (!ClearPendingOperations())
-        return statusFailed;
-    // A pair that could not be carried out goes back where its registration again would have gone, so that the
-    // list keeps its order.
-    RunOutcome outcome = ExecuteAll(entries, bAllowDowngrade, [&](size_t i) {
-        if (!entries[i]->IsDone() && entries[i]->m_nStatus != statusDelayed && !IsFinalFailure(*entries[i]))
-            PutBackPendingPair(entries[i].get());
-    });
-    // What could not be read stays pending, and the run did not do it.
-    if (dwRead != 0 && outcome.nResult != statusNoDowngrade)
-        outcome.nResult = statusFailed;
+    RunOutcome outcome = RunPendingOperations(bAllowDowngrade);
+    if (pOutcome != nullptr)
+        *pOutcome = outcome;
     return outcome.nResult;
 }

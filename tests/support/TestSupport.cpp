@@ -136,17 +136,16 @@ bool StartProcess(const std::string& commandLine, CHandle& process, DWORD* pdwPr
 {
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
-    if (options.hOutput != nullptr)
+    if (options.bStdHandles)
     {
         si.dwFlags = STARTF_USESTDHANDLES;
         si.hStdOutput = options.hOutput;
-        si.hStdError = options.hOutput;
+        si.hStdError = options.hError;
     }
     PROCESS_INFORMATION pi = {};
     std::string cmd = commandLine;
-    BOOL bInherit = options.bInherit || options.hOutput != nullptr;
-    if (!CreateProcessA(options.pszApplication, &cmd[0], nullptr, nullptr, bInherit, options.dwFlags, nullptr, nullptr,
-                        &si, &pi))
+    if (!CreateProcessA(options.pszApplication, &cmd[0], nullptr, nullptr, options.bInherit, options.dwFlags, nullptr,
+                        nullptr, &si, &pi))
         return false;
     CHandle thread(pi.hThread);
     process.Attach(pi.hProcess);
@@ -177,6 +176,36 @@ DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs)
 DWORD Trivalen(const std::string& args)
 {
     return RunAndWait(Quote(TrivalenExe()) + " " + args);
+}
+
+CapturedRun RunCaptured(const std::string& commandLine, bool bHandles)
+{
+    TempFolder folder;
+    std::string outPath = folder / "out.txt", errPath = folder / "err.txt";
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    CapturedRun run = {~0u, "", ""};
+    {
+        CHandle out(CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        CHandle err(CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        StartOptions options;
+        options.bInherit = bHandles;
+        options.bStdHandles = true;
+        options.hOutput = bHandles ? static_cast<HANDLE>(out) : nullptr;
+        options.hError = bHandles ? static_cast<HANDLE>(err) : nullptr;
+        CHandle process;
+        if (StartProcess(commandLine, process, nullptr, options))
+            run.dwExitCode = WaitForExit(process, 60000);
+    }
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    return run;
+}
+
+CapturedRun TrivalenCaptured(const std::string& args, bool bHandles)
+{
+    return RunCaptured(Quote(TrivalenExe()) + " " + args, bHandles);
 }
 
 std::string Nt(const std::string& path)
