@@ -1,6 +1,6 @@
 // The two languages of trivalen.exe's resources: every text in both, the same controls and commands in both,
 // English that any code page shows, English dialogs wide enough for their texts, the loader that picks a language,
-// and the manifests' DPI settings as the system reads them.
+// the manifests' DPI settings as the system reads them, and the version block of each executable.
 #include "framework/App.h"
 #include "framework/Menu.h"
 #include "framework/Resources.h"
@@ -492,6 +492,49 @@ TEST(Manifest, BothExecutablesAskToBeDrawnAtTheMonitorsDpi)
         EXPECT_EQ(ManifestSetting(exe, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"),
                   L"PerMonitorV2, System")
             << pszExe;
+    }
+}
+
+// A string of the version block that GetFileVersionInfoA found, in the language and code page it names.
+std::string VersionString(const std::vector<char>& data, const char* pszName)
+{
+    struct Translation
+    {
+        WORD wLanguage, wCodePage;
+    }* pTranslation = nullptr;
+    UINT cb = 0;
+    void* pBlock = const_cast<char*>(data.data());
+    if (!VerQueryValueA(pBlock, "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&pTranslation), &cb) ||
+        cb < sizeof(Translation))
+        return "(no translation)";
+    std::string path = FormatString("\\StringFileInfo\\%04x%04x\\%s", pTranslation->wLanguage,
+                                    pTranslation->wCodePage, pszName);
+    char* pszValue = nullptr;
+    if (!VerQueryValueA(pBlock, path.c_str(), reinterpret_cast<void**>(&pszValue), &cb) || pszValue == nullptr)
+        return "(none)";
+    return pszValue;
+}
+
+TEST(VersionBlock, NamesEachExecutableAndItsOneVersion)
+{
+    std::string folder = ts::TrivalenExe().substr(0, ts::TrivalenExe().find_last_of('\\') + 1);
+    for (const char* pszExe : {"trivalen.exe", "trivalen64.exe"})
+    {
+        std::string exe = folder + pszExe;
+        DWORD dwHandle = 0;
+        std::vector<char> data(GetFileVersionInfoSizeA(exe.c_str(), &dwHandle));
+        ASSERT_FALSE(data.empty()) << pszExe;
+        ASSERT_TRUE(GetFileVersionInfoA(exe.c_str(), 0, static_cast<DWORD>(data.size()), data.data())) << pszExe;
+        VS_FIXEDFILEINFO* pFixed = nullptr;
+        UINT cb = 0;
+        ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&pFixed), &cb)) << pszExe;
+        std::string version = FormatString("%u.%u.%u.%u", HIWORD(pFixed->dwFileVersionMS), LOWORD(pFixed->dwFileVersionMS),
+                                           HIWORD(pFixed->dwFileVersionLS), LOWORD(pFixed->dwFileVersionLS));
+        EXPECT_EQ(VersionString(data, "OriginalFilename"), pszExe);
+        EXPECT_EQ(VersionString(data, "FileVersion"), version) << pszExe;
+        EXPECT_EQ(VersionString(data, "ProductVersion"), version) << pszExe;
+        EXPECT_EQ(pFixed->dwProductVersionMS, pFixed->dwFileVersionMS) << pszExe;
+        EXPECT_EQ(pFixed->dwProductVersionLS, pFixed->dwFileVersionLS) << pszExe;
     }
 }
 } // namespace
