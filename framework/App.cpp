@@ -136,17 +136,19 @@ void CWinApp::SetRegistryKey(const char* pszKey)
     m_strRegistryKey = pszKey ? pszKey : "";
 }
 
-std::string CWinApp::ProfileKeyPath(const char* pszSection) const
+LONG CWinApp::OpenProfileKey(const char* pszSection, BOOL bWrite, CRegKey& key) const
 {
-    return "Software\\" + m_strRegistryKey + "\\" + AfxGetAppTitle() + "\\" + pszSection;
+    if (m_strRegistryKey.empty())
+        return ERROR_FILE_NOT_FOUND;
+    std::string path = "Software\\" + m_strRegistryKey + "\\" + AfxGetAppTitle() + "\\" + pszSection;
+    return bWrite ? key.Create(HKEY_CURRENT_USER, path.c_str(), KEY_SET_VALUE)
+                  : key.Open(HKEY_CURRENT_USER, path.c_str(), KEY_QUERY_VALUE);
 }
 
 UINT CWinApp::GetProfileInt(const char* pszSection, const char* pszEntry, int nDefault) const
 {
-    if (m_strRegistryKey.empty())
-        return nDefault;
     CRegKey key;
-    if (key.Open(HKEY_CURRENT_USER, ProfileKeyPath(pszSection).c_str(), KEY_QUERY_VALUE) != ERROR_SUCCESS)
+    if (OpenProfileKey(pszSection, FALSE, key) != ERROR_SUCCESS)
         return nDefault;
     DWORD dwType = 0, dwValue = 0, cbValue = sizeof(dwValue);
     LONG lResult = RegQueryValueExA(key, pszEntry, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbValue);
@@ -157,10 +159,8 @@ UINT CWinApp::GetProfileInt(const char* pszSection, const char* pszEntry, int nD
 
 BOOL CWinApp::WriteProfileInt(const char* pszSection, const char* pszEntry, int nValue) const
 {
-    if (m_strRegistryKey.empty())
-        return FALSE;
     CRegKey key;
-    if (key.Create(HKEY_CURRENT_USER, ProfileKeyPath(pszSection).c_str(), KEY_SET_VALUE) != ERROR_SUCCESS)
+    if (OpenProfileKey(pszSection, TRUE, key) != ERROR_SUCCESS)
         return FALSE;
     DWORD dwValue = static_cast<DWORD>(nValue);
     return RegSetValueExA(key, pszEntry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof(dwValue)) ==

@@ -5,6 +5,7 @@
 #include <string>
 
 class CCommandLineInfo;
+class CRegKey;
 class CWindow;
 
 // Base of the program's one application object: start-up, settings key, main window and exit code.
@@ -48,7 +49,8 @@ public:
 private:
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
-    std::string ProfileKeyPath(const char* pszSection) const;
+    // The settings key of a section, opened to read or created to write; ERROR_FILE_NOT_FOUND without a registry key.
+    LONG OpenProfileKey(const char* pszSection, BOOL bWrite, CRegKey& key) const;
     BOOL m_bOleInitialized = FALSE;
 };
 

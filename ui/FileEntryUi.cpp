@@ -10,32 +10,19 @@
 
 #include <string>
 
-namespace
+BOOL EditEntry(CFileEntry& entry)
 {
-// Both dialogs take and give the paths by the same names.
-template <typename TDialog> BOOL AskForTarget(const CFileEntry& entry, std::string& target)
-{
-    TDialog dlg;
+    CRenameDlg rename;
+    CUpdateDlg update;
+    CTargetDlg& dlg = entry.m_nAction == actionRename ? static_cast<CTargetDlg&>(rename) : update;
     dlg.m_strSource = entry.m_strSource;
     dlg.m_strTarget = entry.m_strTarget;
     if (dlg.DoModal() != IDOK)
         return FALSE;
-    target = dlg.m_strTarget;
-    return TRUE;
-}
-} // namespace
-
-BOOL EditEntry(CFileEntry& entry)
-{
-    std::string target;
-    BOOL bConfirmed = entry.m_nAction == actionRename ? AskForTarget<CRenameDlg>(entry, target)
-                                                      : AskForTarget<CUpdateDlg>(entry, target);
-    if (!bConfirmed)
-        return FALSE;
     // A target of the user's own is no longer the pending pair whose "!" mark the entry kept.
-    if (!IsSamePath(entry.m_strTarget.c_str(), target.c_str()))
+    if (!IsSamePath(entry.m_strTarget.c_str(), dlg.m_strTarget.c_str()))
         entry.m_nReplaceMark = replaceByTarget;
-    entry.m_strTarget = target;
+    entry.m_strTarget = dlg.m_strTarget;
     entry.Classify();
     return TRUE;
 }

@@ -42,11 +42,9 @@ bool GetRenamedPath(const std::string& current, const std::string& name, std::st
 }
 } // namespace
 
-CRenameDlg::CRenameDlg(HWND hParent) : CDialog(IDD_RENAME, hParent)
+CRenameDlg::CRenameDlg(HWND hParent) : CTargetDlg(IDD_RENAME, hParent)
 {
 }
-
-CRenameDlg::~CRenameDlg() = default;
 
 void CRenameDlg::DoDataExchange(CDataExchange* pDX)
 {

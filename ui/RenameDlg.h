@@ -1,18 +1,14 @@
 #pragma once
 
-#include "framework/Dialog.h"
+#include "ui/TargetDlg.h"
 
 #include <string>
 
 // Asks for the new file name of an entry that renames a file within its folder.
-class CRenameDlg : public CDialog
+class CRenameDlg : public CTargetDlg
 {
 public:
     explicit CRenameDlg(HWND hParent = nullptr);
-    ~CRenameDlg() override;
-
-    std::string m_strSource;
-    std::string m_strTarget;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

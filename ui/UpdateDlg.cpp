@@ -32,11 +32,9 @@ std::string GetFolderPart(const std::string& path)
 }
 } // namespace
 
-CUpdateDlg::CUpdateDlg(HWND hParent) : CDialog(IDD_UPDATE, hParent), m_bTargetWasEmpty(FALSE)
+CUpdateDlg::CUpdateDlg(HWND hParent) : CTargetDlg(IDD_UPDATE, hParent), m_bTargetWasEmpty(FALSE)
 {
 }
-
-CUpdateDlg::~CUpdateDlg() = default;
 
 void CUpdateDlg::DoDataExchange(CDataExchange* pDX)
 {

@@ -1,18 +1,14 @@
 #pragma once
 
-#include "framework/Dialog.h"
+#include "ui/TargetDlg.h"
 
 #include <string>
 
 // Asks for the whole target path of an entry; a folder can be picked with the system's browser.
-class CUpdateDlg : public CDialog
+class CUpdateDlg : public CTargetDlg
 {
 public:
     explicit CUpdateDlg(HWND hParent = nullptr);
-    ~CUpdateDlg() override;
-
-    std::string m_strTarget;
-    std::string m_strSource;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

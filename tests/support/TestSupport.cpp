@@ -3,6 +3,7 @@
 #include "tests/support/ProcessWindows.h"
 
 #include "engine/PendingRegistry.h"
+#include "engine/Platform.h"
 #include "framework/Handle.h"
 
 #include <gtest/gtest.h>
@@ -224,14 +225,20 @@ std::string SystemErrorText(DWORD dwError)
     return text;
 }
 
-HeldFile::HeldFile(const std::string& path, bool bWindow)
+std::string NewMarkerPath(const char* pszPrefix)
 {
     static std::atomic<int> nMarker{0};
     char szTemp[MAX_PATH];
     GetTempPathA(MAX_PATH, szTemp);
-    std::string marker = std::string(szTemp) + "holder-" + std::to_string(GetCurrentProcessId()) + "-" +
+    std::string marker = std::string(szTemp) + pszPrefix + "-" + std::to_string(GetCurrentProcessId()) + "-" +
                          std::to_string(++nMarker) + ".ready";
     DeleteFileA(marker.c_str());
+    return marker;
+}
+
+HeldFile::HeldFile(const std::string& path, bool bWindow)
+{
+    std::string marker = NewMarkerPath("holder");
     std::string cmd = Quote(HelperPath("holder.exe")) + " " + Quote(path) + " " + Quote(marker) + (bWindow ? " window" : "");
     if (!StartProcess(cmd, m_process, &m_dwProcessId))
         return;
@@ -539,9 +546,18 @@ int RunAgainWithWineSetting(const char* pszSubkey, const char* pszValue, const c
     return dwCode == ~0u ? 1 : static_cast<int>(dwCode);
 }
 
-int RunAgainAsWindows98(const char* pszChildMarker)
+int RunTestsOnWindows98(int argc, char** argv, ::testing::Environment* pEnvironment)
 {
-    return RunAgainWithWineSetting("", "Version", "win98", pszChildMarker);
+    const char kChildMarker[] = "TRIVALEN_WIN98_CHILD";
+    if (IsWindowsNT() && GetEnvironmentVariableA(kChildMarker, nullptr, 0) == 0)
+    {
+        delete pEnvironment;
+        return RunAgainWithWineSetting("", "Version", "win98", kChildMarker);
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    if (pEnvironment != nullptr)
+        ::testing::AddGlobalTestEnvironment(pEnvironment);
+    return RUN_ALL_TESTS();
 }
 
 std::string UnixPath(const std::string& path)

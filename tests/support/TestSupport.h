@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+namespace testing
+{
+class Environment;
+}
+
 namespace ts
 {
 // A fresh folder under the prefix's temporary folder, removed with everything in it afterwards.
@@ -84,6 +89,9 @@ std::string Nt(const std::string& path);
 std::string SystemErrorText(DWORD dwError);
 // The Linux path of a path in the prefix; empty where it has none.
 std::string UnixPath(const std::string& path);
+
+// A fresh path in the temporary folder for the file by which a helper says that it is ready; no file is there.
+std::string NewMarkerPath(const char* pszPrefix);
 
 // A helper process that holds a file open without sharing; ended when the object goes.
 class HeldFile
@@ -187,8 +195,10 @@ std::string Ansi(const char* pszUtf8);
 // there (in the subkey, where not empty), runs this program again with the same command line and the marker set
 // in its environment, removes the setting and returns the second run's exit code.
 int RunAgainWithWineSetting(const char* pszSubkey, const char* pszValue, const char* pszData, const char* pszChildMarker);
-// The same with the version that Wine reports set to Windows 98.
-int RunAgainAsWindows98(const char* pszChildMarker);
+// The main of a test program whose tests run on the 9x line: on the NT line it runs itself again with Windows 98
+// as the version that Wine reports and returns that run's exit code; on the 9x line it runs the tests, with the
+// environment (which it takes over) where one is given.
+int RunTestsOnWindows98(int argc, char** argv, ::testing::Environment* pEnvironment = nullptr);
 
 // A Unix symbolic link inside the prefix's drive. Windows programs see one to a folder as a reparse point, one to
 // a file as a plain file.

@@ -579,17 +579,9 @@ TEST_F(WininitStoreTest, ProcessListKeepsALineOnWhatAnEarlierLineCreates)
     }
 }
 
-// The tests run on the 9x line, in a second run of the program; the marker stops a second round. The key
-// stays, so later runs start on the 9x line at once.
-const char kChildMarker[] = "TRIVALEN_WIN98_CHILD";
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (IsWindowsNT() && GetEnvironmentVariableA(kChildMarker, nullptr, 0) == 0)
-        return ts::RunAgainAsWindows98(kChildMarker);
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new CWininitEnvironment);
-    return RUN_ALL_TESTS();
+    return ts::RunTestsOnWindows98(argc, argv, new CWininitEnvironment);
 }

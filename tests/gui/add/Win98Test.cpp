@@ -102,15 +102,9 @@ TEST_F(Win98AddTest, UpdateDialogRefusesATargetOnAnotherDrive)
     EXPECT_EQ(Entries(), expected);
 }
 
-// The tests run on the 9x line, in a second run of the program; the marker stops a second round.
-const char kChildMarker[] = "TRIVALEN_ADD_WIN98_CHILD";
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (IsWindowsNT() && GetEnvironmentVariableA(kChildMarker, nullptr, 0) == 0)
-        return ts::RunAgainAsWindows98(kChildMarker);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return ts::RunTestsOnWindows98(argc, argv);
 }

@@ -7,7 +7,6 @@
 #include <mbctype.h>
 #include <psapi.h>
 
-#include <atomic>
 #include <cstdio>
 
 namespace proctest
@@ -26,12 +25,7 @@ Loader::Loader(const std::string& exe, const UserArgs& user) : m_exeName(exe)
 
 void Loader::Start(const std::string& exe, const std::vector<std::string>& args)
 {
-    static std::atomic<int> nMarker{0};
-    char szTemp[MAX_PATH];
-    GetTempPathA(MAX_PATH, szTemp);
-    std::string marker = std::string(szTemp) + "loader-" + std::to_string(GetCurrentProcessId()) + "-" +
-                         std::to_string(++nMarker) + ".ready";
-    DeleteFileA(marker.c_str());
+    std::string marker = ts::NewMarkerPath("loader");
     std::string cmd = ts::Quote(ts::HelperPath(exe));
     for (const std::string& arg : args)
         cmd += " " + ts::Quote(arg.empty() ? marker : arg);

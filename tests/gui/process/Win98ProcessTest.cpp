@@ -17,7 +17,6 @@ HMODULE WINAPI LoadNoLibrary(LPCSTR)
     return nullptr;
 }
 
-const char kChildMarker[] = "TRIVALEN_PROC_WIN98_CHILD";
 } // namespace
 
 TEST_F(ProcessDlgTest, OnThe9xLineTheListSaysNothingCanTellWhoUsesAFile)
@@ -38,8 +37,5 @@ TEST_F(ProcessDlgTest, OnThe9xLineTheListSaysNothingCanTellWhoUsesAFile)
 
 int main(int argc, char** argv)
 {
-    if (IsWindowsNT() && GetEnvironmentVariableA(kChildMarker, nullptr, 0) == 0)
-        return ts::RunAgainAsWindows98(kChildMarker);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return ts::RunTestsOnWindows98(argc, argv);
 }
