@@ -47,14 +47,10 @@ shoot() {
 driver="$build/tools/shot_driver.exe"
 # SHOTS names the pictures to render again (for example "processes processes-folder"); all of them by default.
 for mode in ${SHOTS:-empty rows update rename processes processes-folder about}; do
-    [ "$mode" != about ] || continue
-    picture=$mode
-    case $mode in empty|rows) picture=main-$mode ;; esac
-    shoot "$shots/$picture$suffix.png" 520x420 "$driver" "$mode"
+    picture=$mode size=520x420
+    case $mode in
+        empty|rows) picture=main-$mode ;;
+        about) size=640x480 ;;
+    esac
+    shoot "$shots/$picture$suffix.png" "$size" "$driver" "$mode"
 done
-about_driver="$build/tests/bin/about_shot_driver.exe"
-if [ -x "$about_driver" ] && [[ " ${SHOTS:-about} " == *" about "* ]]; then
-    about=about-en
-    chinese_locale && about=about
-    shoot "$shots/$about.png" 640x480 "$about_driver" "$(winepath -w "$build/trivalen.exe")"
-fi

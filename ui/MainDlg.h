@@ -34,6 +34,9 @@ protected:
     BOOL OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     void OnDestroy() override;
 
+    // The list of work; a window made from this one (the screenshots' driver) fills it as it likes.
+    CFileListCtrl m_list;
+
 private:
     // The tests' door to the list, the add commands and the Apply state.
     friend struct DialogTestAccess;
@@ -71,7 +74,6 @@ private:
     CButton m_btnApply;
     CButton m_btnClose;
     CButton m_btnAdd;
-    CFileListCtrl m_list;
     CAddCommands m_addCommands;
     CLinkStatic m_link;
     int m_bShowPath;

@@ -1,13 +1,13 @@
 // Shows the main window for a screenshot: empty, or with rows of every picture and overlay.
-// Usage: shot_driver.exe empty|rows|update|rename|processes|processes-folder <rectangle file>
+// Usage: shot_driver.exe empty|rows|update|rename|processes|processes-folder|about <rectangle file>
 // The dialog's screen rectangle goes to the file once the window is ready, so the script can crop to it.
 // The process pictures start copies of this program that stand in for programs using the demo files:
 //   shot_driver.exe use open|cd <path> <ready file>
 #include "engine/FileEntry.h"
 #include "framework/App.h"
 #include "resource.h"
-#include "tests/support/DialogTestAccess.h"
 #include "process/ProcessDlg.h"
+#include "ui/AboutDlg.h"
 #include "ui/MainDlg.h"
 #include "ui/RenameDlg.h"
 #include "ui/UpdateDlg.h"
@@ -89,11 +89,11 @@ private:
                 auto pEntry = std::make_unique<CFileEntry>(row.source, row.target);
                 pEntry->m_nStatus = row.nStatus;
                 CFileEntry* pRow = pEntry.get();
-                int nItem = DialogTestAccess::List(*this).InsertEntry(std::move(pEntry));
+                int nItem = m_list.InsertEntry(std::move(pEntry));
                 if (row.nStatus != statusNone && nItem >= 0)
-                    DialogTestAccess::List(*this).UpdateEntryImage(nItem, pRow);
+                    m_list.UpdateEntryImage(nItem, pRow);
             }
-            DialogTestAccess::List(*this).SetItemState(4, LVIS_SELECTED, LVIS_SELECTED);
+            m_list.SetItemState(4, LVIS_SELECTED, LVIS_SELECTED);
             UpdateApplyButton();
         }
         RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -234,6 +234,13 @@ BOOL CShotApp::InitInstance()
         dlg.m_strRectFile = __argv[2];
         dlg.m_strSource = "C:\\demo\\readme.txt";
         dlg.m_strTarget = "C:\\demo\\readme.old";
+        dlg.DoModal();
+        return FALSE;
+    }
+    if (mode == "about")
+    {
+        CShot<CAboutDlg> dlg;
+        dlg.m_strRectFile = __argv[2];
         dlg.DoModal();
         return FALSE;
     }

@@ -42,6 +42,3 @@ trivalen_add_test(gui_about
     LIBS ui
     LOCKS pending)
 add_dependencies(gui_about ${TRIVALEN_ABOUT_FIXTURES})
-
-# Opens trivalen.exe's About box for the README's screenshot (tools/screenshots.sh).
-add_executable(about_shot_driver WIN32 ${TRIVALEN_LINK_DIR}/AboutShotDriver.cpp)
