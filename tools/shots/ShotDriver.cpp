@@ -5,6 +5,7 @@
 //   shot_driver.exe use open|cd <path> <ready file>
 #include "engine/FileEntry.h"
 #include "framework/App.h"
+#include "framework/Handle.h"
 #include "resource.h"
 #include "process/ProcessDlg.h"
 #include "ui/AboutDlg.h"
@@ -134,8 +135,7 @@ void MakeDemoFiles()
                             "C:\\demo\\readme.txt", "C:\\demo\\prog\\app.dll", "C:\\demo\\prog\\lib.dll",
                             "C:\\demo\\docs\\report.doc", "C:\\demo\\docs\\notes.txt"})
     {
-        HANDLE h = CreateFileA(psz, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        CloseHandle(h);
+        CHandle(CreateFileA(psz, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)).Close();
     }
 }
 
@@ -153,7 +153,7 @@ public:
 };
 
 // A copy of this program under another name that uses a path as "use" says, until it is ended.
-HANDLE StartUser(const char* pszExe, const char* pszUse, const char* pszPath)
+void StartUser(CHandle& user, const char* pszExe, const char* pszUse, const char* pszPath)
 {
     char szSelf[MAX_PATH];
     GetModuleFileNameA(nullptr, szSelf, MAX_PATH);
@@ -165,11 +165,11 @@ HANDLE StartUser(const char* pszExe, const char* pszUse, const char* pszPath)
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return nullptr;
-    CloseHandle(pi.hThread);
+        return;
+    CHandle thread(pi.hThread);
+    user.Attach(pi.hProcess);
     for (int i = 0; i < 200 && GetFileAttributesA(pszReady) == INVALID_FILE_ATTRIBUTES; ++i)
         Sleep(50);
-    return pi.hProcess;
 }
 
 int Use(const char* pszUse, const char* pszPath, const char* pszReady)
@@ -178,7 +178,7 @@ int Use(const char* pszUse, const char* pszPath, const char* pszReady)
         SetCurrentDirectoryA(pszPath);
     else
         CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    CloseHandle(CreateFileA(pszReady, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    CHandle(CreateFileA(pszReady, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)).Close();
     Sleep(INFINITE);
     return 0;
 }
@@ -187,23 +187,19 @@ int Use(const char* pszUse, const char* pszPath, const char* pszReady)
 void ShowProcesses(const char* pszPath, const char* pszRectFile)
 {
     MakeDemoFiles();
-    HANDLE users[] = {
-        StartUser("C:\\demo\\tools\\editor.exe", "open", "C:\\demo\\docs\\report.doc"),
-        StartUser("C:\\demo\\tools\\backup.exe", "open", "C:\\demo\\docs\\report.doc"),
-        StartUser("C:\\demo\\tools\\console.exe", "cd", "C:\\demo\\docs"),
-        StartUser("C:\\demo\\tools\\notes.exe", "open", "C:\\demo\\docs\\notes.txt"),
-    };
+    CHandle users[4];
+    StartUser(users[0], "C:\\demo\\tools\\editor.exe", "open", "C:\\demo\\docs\\report.doc");
+    StartUser(users[1], "C:\\demo\\tools\\backup.exe", "open", "C:\\demo\\docs\\report.doc");
+    StartUser(users[2], "C:\\demo\\tools\\console.exe", "cd", "C:\\demo\\docs");
+    StartUser(users[3], "C:\\demo\\tools\\notes.exe", "open", "C:\\demo\\docs\\notes.txt");
     CProcessShot dlg;
     dlg.m_strRectFile = pszRectFile;
     dlg.m_strPath = pszPath;
     dlg.DoModal();
-    for (HANDLE hUser : users)
+    for (CHandle& user : users)
     {
-        if (hUser != nullptr)
-        {
-            TerminateProcess(hUser, 0);
-            CloseHandle(hUser);
-        }
+        if (user.IsValid())
+            TerminateProcess(user, 0);
     }
 }
 
