@@ -7,6 +7,8 @@
 #include "framework/Path.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -90,34 +92,63 @@ BOOL AddFolderForDelete(CEntryArray& entries, const char* pszFolder)
     return ExpandFolder(entries, pszFolder) && AppendNewEntry(entries, pszFolder, nullptr);
 }
 
+namespace
+{
+// Folds one more entry's outcome in, the entries taken in their order.
+void AddOutcome(RunOutcome& outcome, const CFileEntry& entry)
+{
+    if (entry.IsDone())
+    {
+        ++outcome.nSucceeded;
+        if (outcome.nResult == 0)
+            outcome.nResult = entry.m_nStatus;
+        return;
+    }
+    if (entry.m_nStatus == statusDelayed)
+        ++outcome.nDelayed;
+    else
+        ++outcome.nFailed;
+    if (outcome.nResult != statusFailed && outcome.nResult != statusNoDowngrade)
+        outcome.nResult = entry.m_nStatus;
+}
+} // namespace
+
 RunOutcome ExecuteAll(const CEntryArray& entries, BOOL bAllowDowngrade, const std::function<void(size_t)>& onRan)
 {
     CVolumeReuse volumeReuse;
-    RunOutcome outcome;
+    // The registrations reach the system's list together once every entry has run: an entry waits for the restart
+    // only from then on, and none does when the write failed.
+    CDelayedBatch batch;
+    std::vector<size_t> ran;
+    std::vector<std::pair<size_t, size_t>> collected;  // entry, number of its registration
     for (size_t i = 0; i < entries.size(); ++i)
     {
         CFileEntry* pEntry = entries[i];
         if (pEntry->IsDone())
             continue;
-        int nStatus = pEntry->Execute(bAllowDowngrade);
-        if (pEntry->IsDone())
-        {
-            ++outcome.nSucceeded;
-            if (outcome.nResult == 0)
-                outcome.nResult = nStatus;
-        }
-        else
-        {
-            if (nStatus == statusDelayed)
-                ++outcome.nDelayed;
-            else
-                ++outcome.nFailed;
-            if (outcome.nResult != statusFailed && outcome.nResult != statusNoDowngrade)
-                outcome.nResult = nStatus;
-        }
-        if (onRan)
+        ran.push_back(i);
+        size_t nCollected = batch.GetCount();
+        pEntry->Execute(bAllowDowngrade);
+        if (batch.GetCount() > nCollected && pEntry->m_nStatus == statusDelayed)
+            collected.push_back({i, nCollected});
+        else if (onRan)
             onRan(i);
     }
+    batch.Write();
+    for (const auto& c : collected)
+    {
+        DWORD dwError = batch.GetError(c.second);
+        if (dwError != 0)
+        {
+            entries[c.first]->m_nStatus = statusFailed;
+            entries[c.first]->m_dwLastError = dwError;
+        }
+        if (onRan)
+            onRan(c.first);
+    }
+    RunOutcome outcome;
+    for (size_t i : ran)
+        AddOutcome(outcome, *entries[i]);
     return outcome;
 }
 

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 // How long a run waits while another process holds the pending list before it refuses, changing nothing.
 const DWORD kPendingListWaitMs = 15000;
 
@@ -49,6 +51,32 @@ extern const char kPendingListMutex[];
 // decides whether the restart may overwrite an existing target. FALSE, with the reason as the last error, also
 // when the pending list could not be locked.
 BOOL ScheduleDelayedOperation(const char* pszSource, const char* pszTarget, int nReplaceMark = replaceByTarget);
+
+// While one lives, the registrations that ScheduleDelayedOperation and PutBackPendingPair make on the NT line are
+// collected in their order and reach the system's list together at Write: MoveFileEx rewrites the whole list for
+// every pair it adds, so a run of many operations would take time that grows with the square of their number.
+// One at a time; a second one made while the first lives collects nothing.
+class CDelayedBatch
+{
+public:
+    CDelayedBatch();
+    // Writes what is still collected.
+    ~CDelayedBatch();
+    CDelayedBatch(const CDelayedBatch&) = delete;
+    CDelayedBatch& operator=(const CDelayedBatch&) = delete;
+
+    // How many registrations were collected; the next one gets this number.
+    size_t GetCount() const;
+    // Registers what was collected since the last Write: appended in one write to the list as it stands then,
+    // under the pending list's lock; a lone pair through MoveFileEx. A write that fails leaves the list as it was
+    // and fails every pair of it.
+    void Write();
+    // 0 when the registration of that number stands, or waits for Write; else why it failed.
+    DWORD GetError(size_t nIndex) const;
+
+private:
+    BOOL m_bActive;
+};
 
 // One entry per pending pair of the NT list whose source exists, or is created by an earlier pair; a pair the
 // program cannot carry out (a form it does not know, a path the ANSI code page cannot spell, a source it cannot
