@@ -259,24 +259,53 @@ BOOL WINAPI MoveFileExRefusingOne(LPCSTR pszSource, LPCSTR pszTarget, DWORD dwFl
     }
     return MoveFileExA(pszSource, pszTarget, dwFlags);
 }
+
+// Nor does Wine ever refuse to write the list; the stand-in refuses the first write of it that adds pairs, as a
+// registry out of its quota would, and writes the others for real.
+int g_nListWrites = 0;
+LONG WINAPI RefusingFirstListWrite(HKEY hKey, LPCWSTR pszName, DWORD dwReserved, DWORD dwType, const BYTE* pData,
+                                   DWORD cbData)
+{
+    if (lstrcmpiW(pszName, L"PendingFileRenameOperations") == 0 && cbData > 2 && g_nListWrites++ == 0)
+        return ERROR_NO_SYSTEM_RESOURCES;
+    return RegSetValueExW(hKey, pszName, dwReserved, dwType, pData, cbData);
+}
 } // namespace
 
 // A pair that the run takes off the list and cannot register again goes back on it, where its registration would
-// have gone: the run fails, and nothing the system had pending is lost or moved out of its order.
+// have gone: the run fails, and nothing the system had pending is lost or moved out of its order. A lone
+// registration is refused by the system; those of a run of many, by the write that registers them together.
 TEST_F(BatchRunTest, PendingListPutsBackWhatTheSystemRefusedToRegisterAgain)
 {
-    std::string refused = m_temp / "refused.txt", held = m_temp / "held.txt", free = m_temp / "free.txt";
-    for (const std::string& path : {refused, held, free})
-        ts::WriteFile(path, path);
-    ts::HeldFile holdRefused(refused), holdHeld(held);
-    ASSERT_TRUE(holdRefused.IsHeld() && holdHeld.IsHeld());
-    std::vector<std::string> pending = {Nt(free), "", Nt(refused), "", Nt(held), ""};
-    ts::WritePendingPairs(pending);
-
+    for (bool bTogether : {false, true})
     {
-        ts::SystemCallOverride moveFileEx(&CSystemCalls::pfnMoveFileEx, MoveFileExRefusingOne);
-        EXPECT_EQ(RunPendingList(FALSE), statusFailed);
+        SCOPED_TRACE(bTogether ? "the write of two registrations refused" : "one registration refused");
+        std::string refused = m_temp / "refused.txt", held = m_temp / "held.txt", free = m_temp / "free.txt";
+        for (const std::string& path : {refused, held, free})
+            ts::WriteFile(path, path);
+        ts::HeldFile holdRefused(refused);
+        std::unique_ptr<ts::HeldFile> holdHeld(bTogether ? new ts::HeldFile(held) : nullptr);
+        ASSERT_TRUE(holdRefused.IsHeld() && (!holdHeld || holdHeld->IsHeld()));
+        std::vector<std::string> pending = {Nt(free), "", Nt(refused), "", Nt(held), ""};
+        ts::WritePendingPairs(pending);
+
+        if (bTogether)
+        {
+            g_nListWrites = 0;
+            ts::SystemCallOverride<decltype(CSystemCalls::pfnRegSetValueExW)> setValue(&CSystemCalls::pfnRegSetValueExW,
+                                                                                        RefusingFirstListWrite);
+            EXPECT_EQ(RunPendingList(FALSE), statusFailed);
+            EXPECT_EQ(g_nListWrites, 2) << "the refused write, then the one that puts the pairs back";
+        }
+        else
+        {
+            ts::SystemCallOverride moveFileEx(&CSystemCalls::pfnMoveFileEx, MoveFileExRefusingOne);
+            EXPECT_EQ(RunPendingList(FALSE), statusFailed);
+        }
+        EXPECT_FALSE(ts::Exists(free));
+        EXPECT_EQ(ts::Exists(held), bTogether);
+        EXPECT_EQ(ts::ReadPendingPairs(), bTogether ? (std::vector<std::string>{Nt(refused), "", Nt(held), ""})
+                                                    : (std::vector<std::string>{Nt(refused), ""}));
+        ts::ClearPendingValues();
     }
-    EXPECT_FALSE(ts::Exists(free));
-    EXPECT_EQ(ts::ReadPendingPairs(), (std::vector<std::string>{Nt(refused), "", Nt(held), ""}));
 }

@@ -5,6 +5,6 @@ trivalen_add_test(unit_platform
             ${CMAKE_SOURCE_DIR}/app/AppCommandLineInfo.cpp)
 trivalen_add_test(unit_entry SOURCES unit/FileEntryTest.cpp unit/BatchRunTest.cpp LOCKS pending)
 # "memory": see the process tests.
-trivalen_add_test(unit_pending SOURCES unit/PendingRegistryTest.cpp LOCKS "pending;memory")
+trivalen_add_test(unit_pending SOURCES unit/PendingRegistryTest.cpp unit/PendingBatchTest.cpp LOCKS "pending;memory")
 # Its main registers its name in the prefix as a Windows 98 program and starts itself again on the 9x line.
 trivalen_add_test(unit_win98 OWN_MAIN SOURCES unit/WininitStoreTest.cpp LOCKS "pending;wininit")
