@@ -333,15 +333,16 @@ for exe in "${pending_exes[@]}"; do
         echo "summary: /processlist time per pair, $last against $first pairs: $name = $r (goal 0.90 to 1.10: $lin)"
     fi
     unset per_pair
-    if [ "$name" = trivalen.exe ]; then
-        pairs=$pending_goal_size
+    # Where the time goes, apart from the timed runs (32-bit only).
+    [ "$name" = trivalen.exe ] || continue
+    for pairs in $pending_sizes; do
         make_pending
         read -r t_load t_clear t_exec result < <(wine "$bin/bench_parts.exe" pending </dev/null | tr -d '\r')
         check_pending bench_parts && [ "$result" = 6 ] || fail "bench_parts over the pending list: result $result"
         release_pending
         echo "/processlist   parts, $pairs pairs: loading the pairs $t_load ms, backing up and clearing $t_clear ms," \
             "running them $t_exec ms"
-    fi
+    done
 done
 bench_stop
 

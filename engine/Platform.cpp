@@ -276,6 +276,15 @@ VolumeRead ReadVolumeReusing(CKnownVolumes& known, const char* pszPath, DWORD& d
 {
     char chDrive = static_cast<char>(pszPath[0] | 0x20);
     bool bDrivePath = chDrive >= 'a' && chDrive <= 'z' && pszPath[1] == ':' && pszPath[2] == '\\';
+    // A folder read once stays what it was until the run moves or removes a folder (Forget): its attributes need not
+    // be asked again, which would cost as much as the rest of a registration.
+    std::string key = FoldCaseMultiByte(pszPath);
+    auto it = bDrivePath ? known.volumes.find(key) : known.volumes.end();
+    if (it != known.volumes.end())
+    {
+        dwVolume = it->second;
+        return volumeRead;
+    }
     DWORD dwAttributes = GetFileAttributesA(pszPath);
     if (!bDrivePath || (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT)))
         return ReadVolume(pszPath, dwVolume);
@@ -289,13 +298,6 @@ VolumeRead ReadVolumeReusing(CKnownVolumes& known, const char* pszPath, DWORD& d
     }
     if (!(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return volumeAbove;
-    std::string key = FoldCaseMultiByte(pszPath);
-    auto it = known.volumes.find(key);
-    if (it != known.volumes.end())
-    {
-        dwVolume = it->second;
-        return volumeRead;
-    }
     VolumeRead result = ReadVolume(pszPath, dwVolume);
     if (result != volumeRead)
         return result;
