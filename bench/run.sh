@@ -343,6 +343,12 @@ for exe in "${pending_exes[@]}"; do
         echo "/processlist   parts, $pairs pairs: loading the pairs $t_load ms, backing up and clearing $t_clear ms," \
             "running them $t_exec ms"
     done
+    # The 9x/Me store's writer, line by line (a run of many writes its lines at once): a line costs more the longer
+    # the file is.
+    for lines in 1000 4000; do
+        read -r t_first t_second < <(wine "$bin/bench_parts.exe" wininit "$lines" </dev/null | tr -d '\r')
+        echo "WININIT.INI    $lines lines written one by one: the first half $t_first ms, the second $t_second ms"
+    done
 done
 bench_stop
 

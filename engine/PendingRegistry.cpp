@@ -685,7 +685,7 @@ BOOL BackupPendingRegistry()
 
 namespace
 {
-bool CollectPutBack(const std::string& bytes);
+bool CollectPutBack(const std::string& bytes, bool bWininit = false);
 
 // Appends a pair, as its bytes, to the list as it stands.
 BOOL AppendPairNow(const std::string& bytes)
@@ -767,6 +767,9 @@ BOOL PutBackPendingPair(const CFileEntry* pEntry)
 {
     if (IsWindowsNT())
         return PutBackRegistryPair(pEntry);
+    std::string line;
+    if (GetLoadedWininitLine(pEntry, line) && CollectPutBack(line, true))
+        return TRUE;
     return PutBackWininitLine(pEntry);
 }
 
@@ -774,7 +777,7 @@ BOOL IsPendingPath(const char* pszPath, BOOL bSource)
 {
     if (IsWindowsNT())
         return IsPendingRegistryPath(pszPath, bSource);
-    return IsWininitPath(pszPath, bSource);
+    return IsCollectedPath(pszPath, bSource) || IsWininitPath(pszPath, bSource);
 }
 
 namespace
@@ -782,13 +785,14 @@ namespace
 // A registration collected by the live CDelayedBatch.
 struct CBatchPair
 {
-    std::string bytes;  // source and target as the list stores them, each with its terminator
+    std::string bytes;  // source and target as the list stores them, each with its terminator; or the WININIT.INI line
     bool bPutBack;      // a pair of the last read put back as it was: no paths below
     std::string source;
     std::string target;  // empty for a delete
     BOOL bReplaceExisting;
     BOOL bDedupe;  // as RegisterNow's
     DWORD dwError;
+    bool bWininit = false;  // a line of WININIT.INI, on Windows 9x/Me
 };
 
 bool g_bCollecting = false;
@@ -813,10 +817,21 @@ bool Collect(CBatchPair pair)
     }
 }
 
+// Windows 9x/Me, where MoveFileEx registers nothing: the line that its answer would make the program write.
+bool CollectWininitLine(const char* pszSource, const char* pszTarget)
+{
+    CBatchPair pair{std::string(), false, pszSource, pszTarget != nullptr ? pszTarget : "", FALSE, FALSE, 0};
+    pair.bWininit = true;
+    // A line the store would refuse is refused at once, by the way a single registration takes.
+    return MakeWininitLine(pszSource, pszTarget, pair.bytes) && Collect(std::move(pair));
+}
+
 bool CollectRegistration(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting)
 {
-    if (!g_bCollecting || !IsWindowsNT())
+    if (!g_bCollecting)
         return false;
+    if (!IsWindowsNT())
+        return CollectWininitLine(pszSource, pszTarget);
     std::wstring source = SystemForm(pszSource), target = pszTarget != nullptr ? SystemForm(pszTarget) : L"";
     // A path without the system's form is MoveFileEx's to judge, after what was collected before it.
     if (source.empty() || (pszTarget != nullptr && target.empty()))
@@ -831,15 +846,23 @@ bool CollectRegistration(const char* pszSource, const char* pszTarget, BOOL bRep
     return Collect(std::move(pair));
 }
 
-bool CollectPutBack(const std::string& bytes)
+bool CollectPutBack(const std::string& bytes, bool bWininit)
 {
-    return g_bCollecting && Collect(CBatchPair{bytes, true, std::string(), std::string(), FALSE, FALSE, 0});
+    CBatchPair pair{bytes, true, std::string(), std::string(), FALSE, FALSE, 0};
+    pair.bWininit = bWininit;
+    return g_bCollecting && Collect(std::move(pair));
 }
 
 bool IsCollectedPath(const char* pszPath, BOOL bSource)
 {
     for (size_t i = g_bCollecting ? g_nBatchWritten : g_batch.size(); i < g_batch.size(); ++i)
     {
+        if (g_batch[i].bWininit)
+        {
+            if (IsWininitLineOn(g_batch[i].bytes, pszPath, bSource))
+                return true;
+            continue;
+        }
         CRawValue value;
         value.data.assign(g_batch[i].bytes.begin(), g_batch[i].bytes.end());
         if (NamesPath(value, pszPath, bSource))
@@ -942,6 +965,8 @@ std::vector<BYTE> WithCollected(const CRawValue& now, size_t nBegin, size_t nEnd
 
 DWORD RegisterCollectedNow(const CBatchPair& pair)
 {
+    if (pair.bPutBack && pair.bWininit)
+        return InsertWininitLines({pair.bytes}, {false}) ? 0 : GetLastError();
     if (pair.bPutBack)
         return AppendPairNow(pair.bytes) ? 0 : GetLastError();
     CPendingListLock lock;
@@ -989,6 +1014,30 @@ void WriteCollectedTogether(size_t nBegin, size_t nEnd)
     }
 }
 
+// Appends the lines from nBegin to nEnd to WININIT.INI in one write of the file.
+void WriteLinesTogether(size_t nBegin, size_t nEnd)
+{
+    CPendingListLock lock;
+    if (!lock.IsHeld())
+        return FailCollected(nBegin, nEnd, lock.GetError());
+    std::vector<std::string> lines;
+    std::vector<bool> registered;
+    try
+    {
+        for (size_t i = nBegin; i < nEnd; ++i)
+        {
+            lines.push_back(g_batch[i].bytes);
+            registered.push_back(!g_batch[i].bPutBack);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return FailCollected(nBegin, nEnd, ERROR_NOT_ENOUGH_MEMORY);
+    }
+    if (!InsertWininitLines(lines, registered))
+        FailCollected(nBegin, nEnd, GetLastError());
+}
+
 void WriteCollected()
 {
     size_t nBegin = g_nBatchWritten, nEnd = g_batch.size();
@@ -996,6 +1045,8 @@ void WriteCollected()
     // A single operation is registered as ever.
     if (nEnd - nBegin == 1)
         g_batch[nBegin].dwError = RegisterCollectedNow(g_batch[nBegin]);
+    else if (nEnd > nBegin && g_batch[nBegin].bWininit)
+        WriteLinesTogether(nBegin, nEnd);
     else if (nEnd > nBegin)
         WriteCollectedTogether(nBegin, nEnd);
 }

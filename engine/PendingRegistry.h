@@ -52,10 +52,11 @@ extern const char kPendingListMutex[];
 // when the pending list could not be locked.
 BOOL ScheduleDelayedOperation(const char* pszSource, const char* pszTarget, int nReplaceMark = replaceByTarget);
 
-// While one lives, the registrations that ScheduleDelayedOperation and PutBackPendingPair make on the NT line are
-// collected in their order and reach the system's list together at Write: MoveFileEx rewrites the whole list for
-// every pair it adds, so a run of many operations would take time that grows with the square of their number.
-// One at a time; a second one made while the first lives collects nothing.
+// While one lives, the registrations that ScheduleDelayedOperation and PutBackPendingPair make are collected in
+// their order and reach the system's list (WININIT.INI on Windows 9x/Me) together at Write: MoveFileEx rewrites the
+// whole list for every pair it adds, and so does the 9x/Me store for every line, so a run of many operations would
+// take time that grows with the square of their number. One at a time; a second one made while the first lives
+// collects nothing.
 class CDelayedBatch
 {
 public:
@@ -68,8 +69,8 @@ public:
     // How many registrations were collected; the next one gets this number.
     size_t GetCount() const;
     // Registers what was collected since the last Write: appended in one write to the list as it stands then,
-    // under the pending list's lock; a lone pair through MoveFileEx. A write that fails leaves the list as it was
-    // and fails every pair of it.
+    // under the pending list's lock; a lone operation as ScheduleDelayedOperation registers it. A write that fails
+    // leaves the list as it was and fails every pair of it.
     void Write();
     // 0 when the registration of that number stands, or waits for Write; else why it failed.
     DWORD GetError(size_t nIndex) const;
