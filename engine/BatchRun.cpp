@@ -139,10 +139,7 @@ RunOutcome ExecuteAll(const CEntryArray& entries, BOOL bAllowDowngrade, const st
     {
         DWORD dwError = batch.GetError(c.second);
         if (dwError != 0)
-        {
-            entries[c.first]->m_nStatus = statusFailed;
-            entries[c.first]->m_dwLastError = dwError;
-        }
+            entries[c.first]->FailRegistration(dwError);
         if (onRan)
             onRan(c.first);
     }

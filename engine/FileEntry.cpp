@@ -220,7 +220,8 @@ CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSou
       m_nStatus(statusNone),
       m_nAction(actionDelete),
       m_nReplaceMark(nReplaceMark),
-      m_dwKeptError(0)
+      m_dwKeptError(0),
+      m_dwClearedAttributes(0)
 {
     // A link is asked about its own path, as before: what a listing reports for one need not be what the query
     // answers. Plain items are taken as listed.
@@ -272,6 +273,7 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
     CWow64RedirectionOff redirectionOff;
     m_dwLastError = 0;
     m_nStatus = statusFailed;
+    m_strFlagCleared.clear();
     // A pending pair that the program cannot carry out stays on the list as it is, untouched.
     if (m_dwKeptError != 0)
     {
@@ -373,6 +375,8 @@ int CFileEntry::ExecuteDelete(BOOL bFile, DWORD dwAttributes, DWORD dwDeleteErro
     // happen gets it back.
     if (bCleared && nStatus == statusFailed)
         SetKeptAttributes(pszSource, dwAttributes);
+    else if (bCleared && nStatus == statusDelayed)
+        KeepClearedFlag(pszSource, dwAttributes);
     return nStatus;
 }
 
@@ -451,6 +455,8 @@ int CFileEntry::ExecuteReplace(BOOL bAllowDowngrade)
     int nStatus = ReplaceNowOrLater(dwAttributes);
     if (bCleared && nStatus == statusFailed)
         SetKeptAttributes(pszTarget, dwAttributes);
+    else if (bCleared && nStatus == statusDelayed)
+        KeepClearedFlag(pszTarget, dwAttributes);
     return nStatus;
 }
 
@@ -469,6 +475,29 @@ int CFileEntry::ReplaceNowOrLater(DWORD dwTargetAttributes)
     if (bTempRefused || !IsInUseError(m_dwLastError) || IsRefusedForGood(pszTarget))
         return statusFailed;
     return ScheduleOrFail(pszTarget, m_nReplaceMark);
+}
+
+void CFileEntry::KeepClearedFlag(const char* pszPath, DWORD dwAttributes)
+{
+    try
+    {
+        m_strFlagCleared = pszPath;
+        m_dwClearedAttributes = dwAttributes;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The flag then stays cleared should the registration fail: the file itself is untouched.
+    }
+}
+
+void CFileEntry::FailRegistration(DWORD dwError)
+{
+    CWow64RedirectionOff redirectionOff;
+    m_nStatus = statusFailed;
+    m_dwLastError = dwError;
+    if (!m_strFlagCleared.empty())
+        SetKeptAttributes(m_strFlagCleared.c_str(), m_dwClearedAttributes);
+    m_strFlagCleared.clear();
 }
 
 BOOL CFileEntry::IsRefusedForGood(const char* pszFile)

@@ -50,6 +50,10 @@ public:
     // Keeps the "!" mark of the pending pair the entry was read from (ReplaceMark).
     void SetReplaceMark(int nReplaceMark);
     int Execute(BOOL bAllowDowngrade);
+    // The registration that Execute made for the restart did not reach the system (a run writes its registrations
+    // together, after every entry has run): the entry fails with that reason, and the read-only flag that Execute
+    // cleared for the restart comes back.
+    void FailRegistration(DWORD dwError);
 
     int GetImageIndex() const;
     int GetOverlayIndex() const;
@@ -101,6 +105,11 @@ private:
     // is one that the restart could not change either.
     BOOL IsRefusedForGood(const char* pszFile);
     int ScheduleOrFail(const char* pszTarget, int nReplaceMark);
+    // Keeps the read-only flag cleared for a registration, to put back should it fail (FailRegistration).
+    void KeepClearedFlag(const char* pszPath, DWORD dwAttributes);
+
+    std::string m_strFlagCleared;  // empty when Execute cleared no flag that a registration keeps cleared
+    DWORD m_dwClearedAttributes;
 };
 
 // The reason given to a pending pair whose form the program does not know: it cannot tell what the restart makes

@@ -150,7 +150,8 @@ LONG WINAPI RefusingSetValue(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD)
 }
 
 // A folder delete with files in use: what it registers is appended to what stood there, files before their folder;
-// when the write is refused, the list stays as it was and nothing of the run claims to wait for the restart.
+// when the write is refused, the list stays as it was, nothing of the run claims to wait for the restart, and a
+// read-only flag cleared for the restart comes back.
 TEST_F(PendingBatchTest, ARunWaitsForTheRestartOnlyWhenItsWriteStands)
 {
     std::vector<std::string> before = {Nt(m_folder / "other.txt"), ""};
@@ -162,6 +163,7 @@ TEST_F(PendingBatchTest, ARunWaitsForTheRestartOnlyWhenItsWriteStands)
         ts::MakeFolder(folder);
         ts::WriteFile(a, "a");
         ts::WriteFile(b, "b");
+        SetFileAttributesA(a.c_str(), FILE_ATTRIBUTE_READONLY);
         ts::HeldFile heldA(a), heldB(b);
         ASSERT_TRUE(heldA.IsHeld() && heldB.IsHeld());
         CEntryArray entries;
@@ -187,8 +189,11 @@ TEST_F(PendingBatchTest, ARunWaitsForTheRestartOnlyWhenItsWriteStands)
         EXPECT_EQ(outcome.nDelayed, bRefused ? 0 : 3);
         EXPECT_EQ(outcome.nFailed, bRefused ? 3 : 0);
         EXPECT_EQ(ts::ReadPendingPairs(), bRefused ? before : expected);
+        // The restart deletes no read-only file: the flag stays cleared only for a delete that it will carry out.
+        EXPECT_EQ((GetFileAttributesA(a.c_str()) & FILE_ATTRIBUTE_READONLY) != 0, bRefused);
         FreeEntries(entries);
         heldA.Release();
+        SetFileAttributesA(a.c_str(), FILE_ATTRIBUTE_NORMAL);
         heldB.Release();
         ts::RemoveTree(folder);
     }
