@@ -7,7 +7,7 @@ foreach(codepage 1252 936)
     else()
         set(locale zh_CN.UTF-8)
     endif()
-    trivalen_add_test(gui_resources_${codepage} SOURCES gui/language/ResourcesTest.cpp LIBS framework comctl32
+    trivalen_add_test(gui_resources_${codepage} SOURCES gui/language/ResourcesTest.cpp LIBS framework comctl32 guidriver
                       PROPERTIES ENVIRONMENT TRIVALEN_LC_ALL=${locale})
     trivalen_add_test(gui_language_${codepage} OWN_MAIN SOURCES gui/language/LanguageTest.cpp
                       LIBS gui_main gui_maindlg_fixture LOCKS "pending;settings"
