@@ -60,15 +60,17 @@ bool IsFinalFailure(const CFileEntry& entry)
 RunOutcome ExecuteAndNoteFailure(const CEntryArray& entries, BOOL bAllowDowngrade,
                                  const std::function<void(size_t)>& onRan = nullptr)
 {
-    std::string failure;
-    RunOutcome outcome = ExecuteAll(entries, bAllowDowngrade, [&](size_t i) {
-        const CFileEntry* pEntry = entries[i];
-        if (failure.empty() && (pEntry->m_nStatus == statusFailed || pEntry->m_nStatus == statusNoDowngrade))
-            failure = DescribeEntryResult(*pEntry);
-        if (onRan)
-            onRan(i);
-    });
-    outcome.strFirstFailure = failure;
+    RunOutcome outcome = ExecuteAll(entries, bAllowDowngrade, onRan);
+    // Taken in the entries' order once all have run: the registrations, written together at the end, may fail
+    // after later entries failed.
+    for (const CFileEntry* pEntry : entries)
+    {
+        if (pEntry->m_nStatus == statusFailed || pEntry->m_nStatus == statusNoDowngrade)
+        {
+            outcome.strFirstFailure = DescribeEntryResult(*pEntry);
+            break;
+        }
+    }
     return outcome;
 }
 

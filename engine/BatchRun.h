@@ -25,7 +25,8 @@ struct RunOutcome
     std::string strFirstFailure;
 };
 
-// Runs every entry that is not done yet, in order, also after a failure; onRan hears the index of each one run.
+// Runs every entry that is not done yet, in order, also after a failure; onRan hears the index of each one run, and
+// of one that waits for the restart only once the run's registrations are written (CDelayedBatch), at the end.
 RunOutcome ExecuteAll(const CEntryArray& entries, BOOL bAllowDowngrade,
                       const std::function<void(size_t)>& onRan = nullptr);
 
