@@ -30,3 +30,12 @@ foreach(run held pending reboot wininit system held:64 pending:64 reboot:64 syst
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/restart.sh ${TRIVALEN_WINE_RUN} ${CMAKE_BINARY_DIR} ${scenario} ${exe})
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE TIMEOUT 300 SKIP_RETURN_CODE 77)
 endforeach()
+
+# The same program with the manifest that lacks activeCodePage, as Windows before 10 version 1903 runs it: the
+# tests show what it does with names outside the system's code page.
+add_executable(trivalen_syscp WIN32 ${CMAKE_SOURCE_DIR}/app/MainApp.cpp ${CMAKE_SOURCE_DIR}/app/AppCommandLineInfo.cpp
+               ${CMAKE_SOURCE_DIR}/res/trivalen.rc)
+target_compile_definitions(trivalen_syscp PRIVATE TRIVALEN_SYSTEM_CODE_PAGE)
+target_include_directories(trivalen_syscp PRIVATE ${CMAKE_BINARY_DIR})
+target_link_libraries(trivalen_syscp PRIVATE framework_entry ui engine)
+add_dependencies(test_helpers trivalen_syscp)

@@ -409,6 +409,14 @@ std::vector<Operation> TakeOperations(CEntryArray& entries)
     return ops;
 }
 
+std::wstring Utf16(const char* pszUtf8)
+{
+    std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, pszUtf8, -1, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, pszUtf8, -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
 std::string Ansi(const char* pszUtf8)
 {
     std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, pszUtf8, -1, nullptr, 0), L'\0');

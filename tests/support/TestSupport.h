@@ -124,6 +124,8 @@ std::vector<Operation> TakeOperations(CEntryArray& entries);
 
 // A text of this UTF-8 source file in the ANSI code page, as the program's strings are.
 std::string Ansi(const char* pszUtf8);
+// The same text in UTF-16.
+std::wstring Utf16(const char* pszUtf8);
 
 // Wine reads the version it reports from HKCU\Software\Wine\AppDefaults\<exe name> when a process starts:
 // registers this program as a Windows 98 one and runs it again with the same command line, the marker set in

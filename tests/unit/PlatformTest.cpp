@@ -304,6 +304,9 @@ TEST(Platform, ShowMessageFormatsCutsAndReturnsTheButton)
 
 TEST(Platform, MultiByteSearchesNeverTakeATrailByteForABackslash)
 {
+    // Under UTF-8 no byte of a sequence is the backslash's code (unit_platform_936 runs this).
+    if (GetACP() != 936)
+        GTEST_SKIP() << "code page " << GetACP();
     // 0x95 0x5C is one GBK character whose second byte is the backslash's code.
     const char szPath[] = "C:\\dir\\\x95\x5C.txt";
     EXPECT_EQ(FindLastCharMultiByte(szPath, '\\'), szPath + 6);
