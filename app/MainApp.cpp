@@ -5,6 +5,7 @@
 #include "engine/FileEntry.h"
 #include "engine/Platform.h"
 #include "engine/Restart.h"
+#include "framework/CommandLine.h"
 #include "framework/Strings.h"
 #include "resource.h"
 #include "ui/MainDlg.h"
@@ -25,6 +26,12 @@ BOOL CMainApp::InitInstance()
 
     CAppCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
+    // A path that reached the program with question marks in it names another file or none: nothing is touched.
+    if (!cmdInfo.m_strSource.empty() && !cmdInfo.m_bProcessList && !IsCommandLineWhole())
+    {
+        m_nExitCode = statusFailed;
+        return FALSE;
+    }
 
     if (cmdInfo.m_strSource.empty() && !cmdInfo.m_bProcessList)
     {

@@ -1,5 +1,8 @@
 #include "framework/CommandLine.h"
 
+#include "framework/Strings.h"
+#include "framework/SystemCalls.h"
+
 void CCommandLineInfo::ParseParam(const char*, BOOL, BOOL)
 {
 }
@@ -110,4 +113,19 @@ void ParseCommandLine(CCommandLineInfo& info, const char* pszCommandLine)
         else
             info.ParseParam(arg.c_str(), FALSE, bLast);
     }
+}
+
+BOOL IsCommandLineWhole()
+{
+    typedef LPWSTR(WINAPI * PFN_GET_COMMAND_LINE_W)();
+    OSVERSIONINFOA info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    if (!GetVersionExA(&info) || info.dwPlatformId != VER_PLATFORM_WIN32_NT)
+        return TRUE;
+    auto pfnGetCommandLineW = GetSystemProc<PFN_GET_COMMAND_LINE_W>("kernel32.dll", "GetCommandLineW");
+    if (pfnGetCommandLineW == nullptr)
+        return TRUE;
+    const char* pszAnsi = GetCommandLineA();
+    const WCHAR* pszWide = pfnGetCommandLineW();
+    return pszAnsi != nullptr && pszWide != nullptr && AnsiToWide(pszAnsi) == pszWide;
 }

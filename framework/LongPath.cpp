@@ -13,14 +13,15 @@ struct CWideCalls
 {
     CWideCalls()
     {
-        if (GetVersion() & 0x80000000)
+        OSVERSIONINFOA info = {};
+        info.dwOSVersionInfoSize = sizeof(info);
+        if (!GetVersionExA(&info) || info.dwPlatformId != VER_PLATFORM_WIN32_NT)
             return;
         pfnGetFullPathName = GetSystemProc<decltype(pfnGetFullPathName)>("kernel32.dll", "GetFullPathNameW");
         pfnGetFileAttributes = GetSystemProc<decltype(pfnGetFileAttributes)>("kernel32.dll", "GetFileAttributesW");
         pfnSetFileAttributes = GetSystemProc<decltype(pfnSetFileAttributes)>("kernel32.dll", "SetFileAttributesW");
         pfnDeleteFile = GetSystemProc<decltype(pfnDeleteFile)>("kernel32.dll", "DeleteFileW");
         pfnRemoveDirectory = GetSystemProc<decltype(pfnRemoveDirectory)>("kernel32.dll", "RemoveDirectoryW");
-        pfnCreateDirectory = GetSystemProc<decltype(pfnCreateDirectory)>("kernel32.dll", "CreateDirectoryW");
         pfnMoveFile = GetSystemProc<decltype(pfnMoveFile)>("kernel32.dll", "MoveFileW");
         pfnMoveFileEx = GetSystemProc<decltype(pfnMoveFileEx)>("kernel32.dll", "MoveFileExW");
         pfnCopyFile = GetSystemProc<decltype(pfnCopyFile)>("kernel32.dll", "CopyFileW");
@@ -30,7 +31,7 @@ struct CWideCalls
         pfnFindNextFile = GetSystemProc<decltype(pfnFindNextFile)>("kernel32.dll", "FindNextFileW");
         // Every NT system has these; a table with a gap would mix the two kinds of calls.
         bComplete = pfnGetFullPathName && pfnGetFileAttributes && pfnSetFileAttributes && pfnDeleteFile &&
-                    pfnRemoveDirectory && pfnCreateDirectory && pfnMoveFile && pfnMoveFileEx && pfnCopyFile &&
+                    pfnRemoveDirectory && pfnMoveFile && pfnMoveFileEx && pfnCopyFile &&
                     pfnCreateFile && pfnFindFirstFile && pfnFindNextFile;
     }
     BOOL bComplete = FALSE;
@@ -39,7 +40,6 @@ struct CWideCalls
     decltype(&SetFileAttributesW) pfnSetFileAttributes = nullptr;
     decltype(&DeleteFileW) pfnDeleteFile = nullptr;
     decltype(&RemoveDirectoryW) pfnRemoveDirectory = nullptr;
-    decltype(&CreateDirectoryW) pfnCreateDirectory = nullptr;
     decltype(&MoveFileW) pfnMoveFile = nullptr;
     decltype(&MoveFileExW) pfnMoveFileEx = nullptr;
     decltype(&CopyFileW) pfnCopyFile = nullptr;
@@ -166,13 +166,6 @@ BOOL LongRemoveDirectory(const char* pszPath)
 {
     const CWideCalls* pCalls = WideCalls();
     return pCalls ? pCalls->pfnRemoveDirectory(GetLongPathForm(pszPath).c_str()) : RemoveDirectoryA(pszPath);
-}
-
-BOOL LongCreateDirectory(const char* pszPath)
-{
-    const CWideCalls* pCalls = WideCalls();
-    return pCalls ? pCalls->pfnCreateDirectory(GetLongPathForm(pszPath).c_str(), nullptr)
-                  : CreateDirectoryA(pszPath, nullptr);
 }
 
 BOOL LongMoveFile(const char* pszSource, const char* pszTarget)

@@ -28,7 +28,6 @@ DWORD LongGetFileAttributes(const char* pszPath);
 BOOL LongSetFileAttributes(const char* pszPath, DWORD dwAttributes);
 BOOL LongDeleteFile(const char* pszPath);
 BOOL LongRemoveDirectory(const char* pszPath);
-BOOL LongCreateDirectory(const char* pszPath);
 BOOL LongMoveFile(const char* pszSource, const char* pszTarget);
 // A null target: delete (with MOVEFILE_DELAY_UNTIL_REBOOT, at the restart). The system stores a delayed pair as
 // \??\ and the long path.

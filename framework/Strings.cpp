@@ -3,7 +3,6 @@
 #include "framework/App.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -89,6 +88,24 @@ std::string FormatString(const char* pszFormat, ...)
     return s;
 }
 
+namespace
+{
+// The unit that an escape's four hex digits at p stand for; -1 when they are not four upper-case hex digits.
+long EscapedUnit(const char* p)
+{
+    long nUnit = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        char c = p[i];
+        int nDigit = c >= '0' && c <= '9' ? c - '0' : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
+        if (nDigit < 0)
+            return -1;
+        nUnit = nUnit * 16 + nDigit;
+    }
+    return nUnit;
+}
+} // namespace
+
 std::wstring NameToWide(const char* pszName)
 {
     std::string name = pszName ? pszName : "";
@@ -98,14 +115,13 @@ std::wstring NameToWide(const char* pszName)
     size_t nRun = 0;
     for (size_t i = 0; i <= name.size(); ++i)
     {
-        bool bEscape = i < name.size() && name[i] == kNameEscape && i + 5 <= name.size() &&
-                       strspn(name.c_str() + i + 1, "0123456789ABCDEF") >= 4;
-        if (!bEscape && i < name.size())
+        long nUnit = i < name.size() && name[i] == kNameEscape && i + 5 <= name.size() ? EscapedUnit(&name[i + 1]) : -1;
+        if (nUnit < 0 && i < name.size())
             continue;
         wide += AnsiToWide(name.substr(nRun, i - nRun));
-        if (bEscape)
+        if (nUnit >= 0)
         {
-            wide += static_cast<WCHAR>(strtoul(name.substr(i + 1, 4).c_str(), nullptr, 16));
+            wide += static_cast<WCHAR>(nUnit);
             i += 4;
         }
         nRun = i + 1;
@@ -184,7 +200,9 @@ struct CCodePageBytes
         bUtf8 = GetACP() == CP_UTF8;
         // A stub on 9x/Me, so looked up and asked on the NT line only; null elsewhere.
         pfnMapWide = nullptr;
-        if (!(GetVersion() & 0x80000000))
+        OSVERSIONINFOA info = {};
+        info.dwOSVersionInfoSize = sizeof(info);
+        if (GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT)
         {
             HMODULE hKernel = GetModuleHandleA("kernel32.dll");
             pfnMapWide = hKernel ? reinterpret_cast<PFN_LCMAP_STRING_W>(

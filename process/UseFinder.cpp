@@ -168,7 +168,7 @@ void CUseFinder::FindHandles(const std::vector<CUseTarget>& targets, DWORD dwOnl
     std::map<std::tuple<size_t, DWORD, int, std::wstring>, size_t> known;
     for (const CHandleMatch& match : scan.m_matches)
     {
-        std::string path = WideToAnsi(match.name.c_str(), match.name.size());
+        std::string path = NameFromWide(match.name);
         int nKind = KindOf(match, path);
         auto key = std::make_tuple(match.nTarget, match.dwProcessId, nKind, match.name);
         auto it = known.find(key);

@@ -9,6 +9,13 @@ trivalen_add_test(e2e_pending SOURCES e2e/PendingListTest.cpp LOCKS pending PROP
 add_test(NAME e2e_pending64 COMMAND e2e_pending)
 set_tests_properties(e2e_pending64 PROPERTIES RESOURCE_LOCK pending TIMEOUT 600 ENVIRONMENT TRIVALEN_EXE=trivalen64.exe)
 
+# Names outside every legacy code page and paths past MAX_PATH, under a Chinese and an English locale.
+trivalen_add_test(e2e_names SOURCES e2e/NamesTest.cpp)
+add_test(NAME e2e_names_en COMMAND e2e_names)
+set_tests_properties(e2e_names_en PROPERTIES ENVIRONMENT TRIVALEN_LC_ALL=C.UTF-8)
+add_test(NAME e2e_names64 COMMAND e2e_names)
+set_tests_properties(e2e_names64 PROPERTIES ENVIRONMENT TRIVALEN_EXE=trivalen64.exe)
+
 add_executable(wininit_writer e2e/wininit_writer.cpp)
 target_link_libraries(wininit_writer PRIVATE engine)
 add_dependencies(test_helpers wininit_writer)

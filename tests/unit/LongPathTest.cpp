@@ -29,7 +29,7 @@ std::string MakeDeepFolder(const std::string& base, size_t nLength)
     for (int n = 0; NameToWide(path).size() < nLength; ++n)
     {
         AppendPathComponent(path, LongName(n).c_str());
-        EXPECT_TRUE(LongCreateDirectory(path.c_str())) << GetLastError();
+        EXPECT_TRUE(CreateDirectoryW(GetLongPathForm(path.c_str()).c_str(), nullptr)) << GetLastError();
     }
     return path;
 }

@@ -1,5 +1,5 @@
-// The main window's main paths in the language of the code page: run once under 1252, where every text is
-// English, and once under 936, where the Chinese texts are those of before.
+// The main window's main paths in the user's language: run under an English locale, where every text is English,
+// and under a Chinese one, where the Chinese texts are those of before, with the UTF-8 code page and with 936.
 #include "tests/gui/MainDlgFixture.h"
 
 #include "framework/Strings.h"
@@ -20,7 +20,7 @@ struct Texts
 
 std::string InLanguage(const Texts& texts)
 {
-    return GetACP() == 936 ? Text(texts.pszChinese) : texts.pszEnglish;
+    return TRIVALEN_TEST_CHINESE ? Text(texts.pszChinese) : texts.pszEnglish;
 }
 
 const Texts kPendingQuestion = {
@@ -69,6 +69,7 @@ struct LanguageTest : guitest::MainDlgTest
 TEST_F(LanguageTest, MainWindowShowsItsTextsInTheLanguageOfTheCodePage)
 {
     ASSERT_EQ(GetACP(), static_cast<UINT>(TRIVALEN_TEST_CODEPAGE));
+    ASSERT_EQ(PRIMARYLANGID(AfxGetResourceLanguage()), TRIVALEN_TEST_CHINESE ? LANG_CHINESE : LANG_ENGLISH);
     StartDialog();
     const struct
     {
@@ -137,7 +138,7 @@ TEST_F(LanguageTest, PendingQuestionSummaryRestartQuestionTipAndLogSpeakTheLangu
                           holder);
 
     // The log: the date line as before, then each row's path and its status line in the language.
-    std::string log = ts::ReadFile(LogPath());
+    std::string log = ReadLog();
     size_t nDateEnd = log.find("\r\n\r\n");
     ASSERT_NE(nDateEnd, std::string::npos) << log;
     std::string rows = log.substr(nDateEnd + 4);
