@@ -23,7 +23,7 @@ add_dependencies(test_helpers wininit_writer)
 # A restart ends every Wine process of the prefix, so nothing else may run meanwhile. The reboot scenario
 # needs a display (Wine ends only programs with windows); without one it reports itself skipped.
 # The WININIT.INI scenario is written by a helper of the 9x line, not by either executable.
-foreach(run held pending reboot wininit system held:64 pending:64 reboot:64 system:64)
+foreach(run held pending reboot wininit system names held:64 pending:64 reboot:64 system:64 names:64)
     string(REPLACE ":" ";" parts ${run})
     list(GET parts 0 scenario)
     if(run MATCHES ":64$")
@@ -37,6 +37,9 @@ foreach(run held pending reboot wininit system held:64 pending:64 reboot:64 syst
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/restart.sh ${TRIVALEN_WINE_RUN} ${CMAKE_BINARY_DIR} ${scenario} ${exe})
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE TIMEOUT 300 SKIP_RETURN_CODE 77)
 endforeach()
+add_test(NAME e2e_restart_names_en
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/restart.sh ${TRIVALEN_WINE_RUN} ${CMAKE_BINARY_DIR} names trivalen.exe)
+set_tests_properties(e2e_restart_names_en PROPERTIES RUN_SERIAL TRUE TIMEOUT 300 ENVIRONMENT TRIVALEN_LC_ALL=C.UTF-8)
 
 # The same program with the manifest that lacks activeCodePage, as Windows before 10 version 1903 runs it: the
 # tests show what it does with names outside the system's code page.

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -19,13 +20,24 @@ LRESULT CALLBACK HolderWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
     }
     return DefWindowProcA(hWnd, uMsg, wParam, lParam);
 }
+// Through the wide call, so that a path past MAX_PATH opens too; the ANSI arguments are UTF-8 under the
+// program's manifest, which the holder carries.
+HANDLE OpenHeld(const char* pszPath)
+{
+    std::wstring path(MultiByteToWideChar(CP_ACP, 0, pszPath, -1, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, pszPath, -1, &path[0], static_cast<int>(path.size()));
+    path.resize(path.empty() ? 0 : path.size() - 1);
+    if (path.size() >= MAX_PATH - 12 && path.compare(0, 4, L"\\\\?\\") != 0)
+        path = L"\\\\?\\" + path;
+    return CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3)
         return 2;
-    HANDLE hFile = CreateFileA(argv[1], GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE hFile = OpenHeld(argv[1]);
     if (hFile == INVALID_HANDLE_VALUE)
         return 3;
     HANDLE hReady = CreateFileA(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
