@@ -4,17 +4,18 @@
 #include "engine/Platform.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
+#include "framework/LongPath.h"
 #include "framework/Path.h"
 
 #include <cstring>
 
 namespace
 {
-BOOL FindFirstFileRedirectionOff(CFindFile& find, const char* pszPattern, WIN32_FIND_DATAA* pData)
+BOOL FindFirstRedirectionOff(CLongFind& find, const char* pszFolder)
 {
-    // The handle lists the folder it opened; the later FindNextFileA calls need no redirection turned off.
+    // The handle lists the folder it opened; the later calls need no redirection turned off.
     CWow64RedirectionOff redirectionOff;
-    return find.FindFirst(pszPattern, pData);
+    return find.FindFirst(pszFolder);
 }
 
 bool IsDotName(const char* pszName)
@@ -25,32 +26,25 @@ bool IsDotName(const char* pszName)
 
 BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
 {
-    char szPattern[MAX_PATH];
-    if (strlen(pszFolder) + 4 >= MAX_PATH)
-        return FALSE;
-    strcpy(szPattern, pszFolder);
-    strcat(szPattern, "\\*.*");
-
-    WIN32_FIND_DATAA data;
-    CFindFile find;
-    if (!FindFirstFileRedirectionOff(find, szPattern, &data))
+    // Listed with the wide calls on the NT line: every child's name arrives whole, whatever the code page can
+    // spell, and the paths may pass MAX_PATH.
+    CLongFind find;
+    if (!FindFirstRedirectionOff(find, pszFolder))
         return FALSE;
     do
     {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsDotName(data.cFileName))
+        DWORD dwAttributes = find.m_dwAttributes;
+        if ((dwAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsDotName(find.m_strName.c_str()))
             continue;
-        char szItem[MAX_PATH];
-        strcpy(szItem, pszFolder);
-        if (!AppendPathComponent(szItem, data.cFileName))
-            return FALSE;
+        std::string item = pszFolder;
+        AppendPathComponent(item, find.m_strName.c_str());
         // A junction or a symbolic link is removed as itself: going through it would empty another folder.
-        bool bExpand = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                       !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-        if (bExpand && !ExpandFolder(entries, szItem))
+        bool bExpand = (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        if (bExpand && !ExpandFolder(entries, item.c_str()))
             return FALSE;
-        if (!AppendNewEntry(entries, szItem, nullptr, data.dwFileAttributes))
+        if (!AppendNewEntry(entries, item.c_str(), nullptr, dwAttributes))
             return FALSE;
-    } while (find.FindNext(&data));
+    } while (find.FindNext());
     return TRUE;
 }
 
