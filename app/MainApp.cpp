@@ -14,6 +14,20 @@
 
 CMainApp theApp;
 
+namespace
+{
+int RunOneEntry(const std::string& source, const std::string& target, BOOL bAllowDowngrade)
+{
+    // A bare or relative target lies beside the source, as it does in the window.
+    std::string resolved = ResolveRelativePath(GetCanonicalPath(source.c_str()).c_str(), target.c_str());
+    // Left empty, a target too long to resolve would turn the run into a delete.
+    if (resolved.empty() && !target.empty())
+        return statusFailed;
+    CFileEntry entry(source.c_str(), resolved.c_str());
+    return entry.Execute(bAllowDowngrade);
+}
+} // namespace
+
 CMainApp::CMainApp() : m_nExitCode(-1)
 {
 }
@@ -48,8 +62,7 @@ BOOL CMainApp::InitInstance()
     }
     else
     {
-        CFileEntry entry(cmdInfo.m_strSource.c_str(), cmdInfo.m_strTarget.c_str());
-        m_nExitCode = entry.Execute(cmdInfo.m_bDowngrade);
+        m_nExitCode = RunOneEntry(cmdInfo.m_strSource, cmdInfo.m_strTarget, cmdInfo.m_bDowngrade);
     }
     if (m_nExitCode == statusDelayed && cmdInfo.m_bReboot)
         RestartSystem();

@@ -8,14 +8,23 @@
 #include "framework/Handle.h"
 #include "framework/Path.h"
 #include "framework/Strings.h"
+#include "framework/SystemCalls.h"
 #include "resource.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace
 {
-const DWORD kClearableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+// What SetFileAttributesA takes, of the attributes that a file carries over a replace.
+const DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 const char kTempPrefix[] = "trv";
+const char kTempExtension[] = ".tmp";
+// Temporary names tried beside one target before the replace gives up.
+const DWORD kTempTries = 4096;
 
 typedef BOOL(WINAPI* PFN_REPLACE_FILE)(LPCSTR pszReplaced, LPCSTR pszReplacement, LPCSTR pszBackup, DWORD dwFlags,
                                        LPVOID pExclude, LPVOID pReserved);
@@ -25,6 +34,20 @@ bool IsInUseError(DWORD dwError)
 {
     return dwError == ERROR_ACCESS_DENIED || dwError == ERROR_SHARING_VIOLATION ||
            dwError == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+// Sets the attributes as they were read; FILE_ATTRIBUTE_NORMAL, which is valid only alone, stands for none.
+BOOL SetKeptAttributes(const char* pszPath, DWORD dwAttributes)
+{
+    DWORD dwKept = dwAttributes & kKeptAttributes;
+    return SetFileAttributesA(pszPath, dwKept != 0 ? dwKept : FILE_ATTRIBUTE_NORMAL);
+}
+
+// Clears a read-only flag, which stands in the way of a delete or of a replace, now and at the restart alike.
+BOOL ClearReadOnly(const char* pszPath, DWORD dwAttributes)
+{
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY) &&
+           SetKeptAttributes(pszPath, dwAttributes & ~FILE_ATTRIBUTE_READONLY);
 }
 
 // Opens the target as a write over it would, so that a target in use is known before anything is written.
@@ -37,8 +60,29 @@ DWORD ProbeTarget(const char* pszTarget)
     return file.IsValid() ? 0 : GetLastError();
 }
 
-// A new, empty file beside the target, on the target's volume.
-DWORD CreateTempBeside(const char* pszTarget, char* pszTemp)
+// How many hex digits a temporary name of at most nRoom bytes holds: eight between "trv" and ".tmp", else as many
+// as fit after a "~" (one alone in a room of one byte).
+size_t TempNameDigits(size_t nRoom)
+{
+    if (nRoom >= strlen(kTempPrefix) + 8 + strlen(kTempExtension))
+        return 8;
+    return nRoom <= 1 ? nRoom : std::min<size_t>(nRoom - 1, 8);
+}
+
+std::string MakeTempName(DWORD dwNumber, size_t nRoom)
+{
+    char szDigits[9];
+    snprintf(szDigits, sizeof(szDigits), "%08lx", static_cast<unsigned long>(dwNumber));
+    size_t nDigits = TempNameDigits(nRoom);
+    std::string digits(szDigits + 8 - nDigits);
+    if (nDigits == 8 && nRoom >= strlen(kTempPrefix) + 8 + strlen(kTempExtension))
+        return kTempPrefix + digits + kTempExtension;
+    return nRoom <= 1 ? digits : "~" + digits;
+}
+
+// A new, empty file beside the target, on the target's volume, its name within MAX_PATH. The name is built here:
+// the system's own builder cuts a name that does not fit without ending it.
+DWORD CreateTempBeside(const char* pszTarget, std::string& temp)
 {
     char szFolder[MAX_PATH];
     if (!CopyPathBuffer(szFolder, pszTarget))
@@ -46,34 +90,78 @@ DWORD CreateTempBeside(const char* pszTarget, char* pszTemp)
     RemoveFileSpec(szFolder);
     if (szFolder[0] == '\0')
         lstrcpyA(szFolder, ".");
-    if (!GetTempFileNameA(szFolder, kTempPrefix, 0, pszTemp))
-        return GetLastError();
-    return 0;
+    // A root keeps its backslash; a folder's last byte may be the second half of a double-byte character.
+    if (!AddBackslash(szFolder) || strlen(szFolder) >= MAX_PATH - 1)
+        return ERROR_FILENAME_EXCED_RANGE;
+    std::string folder = szFolder;
+    size_t nRoom = MAX_PATH - 1 - folder.size();
+    DWORD dwStart = GetTickCount() ^ (GetCurrentProcessId() << 16);
+    size_t nDigits = TempNameDigits(nRoom);
+    DWORD dwTries = nDigits >= 3 ? kTempTries : 1u << (4 * nDigits);
+    for (DWORD i = 0; i < dwTries; ++i)
+    {
+        temp = folder + MakeTempName(dwStart + i, nRoom);
+        CHandle file(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.IsValid())
+            return 0;
+        DWORD dwError = GetLastError();
+        if (dwError != ERROR_FILE_EXISTS && dwError != ERROR_ALREADY_EXISTS)
+            return dwError;
+    }
+    temp.clear();
+    return ERROR_FILE_EXISTS;
+}
+
+// The copy takes the source's attributes, a read-only one included, which would keep it from going.
+void RemoveTemp(const std::string& temp)
+{
+    SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(temp.c_str());
 }
 
 // Windows 9x/Me has no ReplaceFileA: the old target steps aside under a temporary name until the new one is in place.
-DWORD SwapByRenames(const char* pszTemp, const char* pszTarget)
+DWORD SwapByRenames(const char* pszNew, const char* pszTarget)
 {
-    char szAside[MAX_PATH];
-    DWORD dwError = CreateTempBeside(pszTarget, szAside);
+    std::string aside;
+    DWORD dwError = CreateTempBeside(pszTarget, aside);
     if (dwError != 0)
         return dwError;
-    DeleteFileA(szAside);
-    if (!MoveFileA(pszTarget, szAside))
+    DeleteFileA(aside.c_str());
+    if (!MoveFileA(pszTarget, aside.c_str()))
         return GetLastError();
-    if (!MoveFileA(pszTemp, pszTarget))
+    if (!MoveFileA(pszNew, pszTarget))
     {
         dwError = GetLastError();
-        MoveFileA(szAside, pszTarget);
+        MoveFileA(aside.c_str(), pszTarget);
         return dwError;
     }
-    SetFileAttributesA(szAside, FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(szAside);
+    RemoveTemp(aside);
     return 0;
+}
+
+// The source moved over the target, as the restart does with a pending pair that carries the replace mark.
+DWORD MoveOver(const char* pszSource, const char* pszTarget)
+{
+    if (SystemCalls().pfnMoveFileEx(pszSource, pszTarget, MOVEFILE_REPLACE_EXISTING))
+        return 0;
+    DWORD dwError = GetLastError();
+    return dwError == ERROR_CALL_NOT_IMPLEMENTED ? SwapByRenames(pszSource, pszTarget) : dwError;
+}
+
+// A rename to the same name in other letter case; the system may take no other call for it than a rename.
+BOOL RenameLetterCase(const char* pszSource, const char* pszTarget)
+{
+    if (SystemCalls().pfnMoveFileEx(pszSource, pszTarget, 0))
+        return TRUE;
+    return GetLastError() == ERROR_CALL_NOT_IMPLEMENTED && MoveFileA(pszSource, pszTarget);
 }
 
 DWORD PutInPlace(const char* pszTemp, const char* pszTarget)
 {
+    // ReplaceFileA would take away the file behind a link, and the link would become a copy: a rename over the
+    // link replaces the link alone.
+    if (IsFileLink(pszTarget))
+        return SystemCalls().pfnMoveFileEx(pszTemp, pszTarget, MOVEFILE_REPLACE_EXISTING) ? 0 : GetLastError();
     // Not in the 9x/Me kernel, so never imported.
     PFN_REPLACE_FILE pfnReplaceFile = nullptr;
     if (IsWindowsNT())
@@ -90,20 +178,30 @@ DWORD PutInPlace(const char* pszTemp, const char* pszTarget)
     return dwError;
 }
 
-// The old target stays whole until a complete copy of the source is ready beside it.
-DWORD CopyThroughTemp(const char* pszSource, const char* pszTarget)
+// The old target stays whole until a complete copy of the source is ready beside it; the new file then carries the
+// old one's attributes. bTempRefused: the copy could not be made beside the target, which no restart changes.
+DWORD CopyThroughTemp(const char* pszSource, const char* pszTarget, DWORD dwAttributes, BOOL& bTempRefused)
 {
+    bTempRefused = FALSE;
     DWORD dwError = ProbeTarget(pszTarget);
     if (dwError != 0)
         return dwError;
-    char szTemp[MAX_PATH];
-    dwError = CreateTempBeside(pszTarget, szTemp);
+    std::string temp;
+    dwError = CreateTempBeside(pszTarget, temp);
     if (dwError != 0)
+    {
+        bTempRefused = TRUE;
         return dwError;
-    dwError = CopyFileA(pszSource, szTemp, FALSE) ? PutInPlace(szTemp, pszTarget) : GetLastError();
+    }
+    dwError = CopyFileA(pszSource, temp.c_str(), FALSE) ? PutInPlace(temp.c_str(), pszTarget) : GetLastError();
     if (dwError != 0)
-        DeleteFileA(szTemp);
-    return dwError;
+    {
+        RemoveTemp(temp);
+        return dwError;
+    }
+    // Wine's ReplaceFileA, the renames and a rename over a link leave the new file the copy's attributes.
+    SetKeptAttributes(pszTarget, dwAttributes);
+    return 0;
 }
 } // namespace
 
@@ -149,6 +247,9 @@ void CFileEntry::Classify(DWORD dwSourceAttributes)
         m_nAction = actionDelete;
     else if (m_bFolder)
         m_nAction = actionMove;
+    // The target found there is the source itself, under the name it is to take.
+    else if (IsCaseOnlyRename(m_strSource.c_str(), m_strTarget.c_str()))
+        m_nAction = actionRename;
     else if (m_nReplaceMark != replaceNever && PathExists(m_strTarget.c_str()))
         m_nAction = actionReplace;
     else if (IsSameFolder(m_strSource.c_str(), m_strTarget.c_str()))
@@ -170,8 +271,12 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
     CWow64RedirectionOff redirectionOff;
     m_dwLastError = 0;
     m_nStatus = statusFailed;
-    // A device takes whatever is written to it and reports success.
-    if (IsDeviceName(m_strSource.c_str()) || (!m_strTarget.empty() && IsDeviceName(m_strTarget.c_str())))
+    // A device takes whatever is written to it and reports success; a stream is a part of a file that the system
+    // keeps under the file's name.
+    const char* pszSource = m_strSource.c_str();
+    const char* pszTarget = m_strTarget.c_str();
+    if (IsDeviceName(pszSource) || HasStreamPart(pszSource) ||
+        (!m_strTarget.empty() && (IsDeviceName(pszTarget) || HasStreamPart(pszTarget))))
     {
         m_dwLastError = ERROR_INVALID_NAME;
         return m_nStatus;
@@ -182,14 +287,14 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
     DWORD dwDeleteError = 0;
     if (m_nAction == actionDelete && !m_bFolder)
     {
-        if (DeleteFileA(m_strSource.c_str()))
+        if (DeleteFileA(pszSource))
         {
             m_nStatus = statusDeleted;
             return m_nStatus;
         }
         dwDeleteError = GetLastError();
     }
-    DWORD dwAttributes = GetFileAttributesA(m_strSource.c_str());
+    DWORD dwAttributes = GetFileAttributesA(pszSource);
     BOOL bFile = dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
     BOOL bFolder = dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
     if (bFolder)
@@ -198,7 +303,8 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
         return ExecuteWithoutSource();
     // Without its "!" mark the restart leaves an existing target alone and fails the rename, unless an operation
     // pending before it takes the target away; the run does the same.
-    if (m_nReplaceMark == replaceNever && !m_strTarget.empty() && PathExists(m_strTarget.c_str()))
+    if (m_nReplaceMark == replaceNever && !m_strTarget.empty() && PathExists(pszTarget) &&
+        !IsCaseOnlyRename(pszSource, pszTarget))
         return ExecuteOntoKeptTarget();
     m_nStatus = m_nAction == actionDelete ? ExecuteDelete(bFile, dwAttributes, dwDeleteError)
                                           : ExecuteTransfer(bFile, bAllowDowngrade);
@@ -218,7 +324,7 @@ int CFileEntry::ExecuteWithoutSource()
         if (dwRefusal != 0)
             m_dwLastError = dwRefusal;
         else
-            m_nStatus = ScheduleOrFail(m_strTarget.empty() ? nullptr : m_strTarget.c_str());
+            m_nStatus = ScheduleOrFail(m_strTarget.empty() ? nullptr : m_strTarget.c_str(), m_nReplaceMark);
     }
     return m_nStatus;
 }
@@ -230,7 +336,7 @@ int CFileEntry::ExecuteOntoKeptTarget()
     {
         m_dwLastError = ERROR_ALREADY_EXISTS;
         if (IsPendingPath(m_strTarget.c_str(), TRUE))
-            m_nStatus = ScheduleOrFail(m_strTarget.c_str());
+            m_nStatus = ScheduleOrFail(m_strTarget.c_str(), m_nReplaceMark);
     }
     return m_nStatus;
 }
@@ -243,18 +349,22 @@ int CFileEntry::ExecuteDelete(BOOL bFile, DWORD dwAttributes, DWORD dwDeleteErro
         m_dwLastError = ERROR_NOT_SUPPORTED;
         return statusFailed;
     }
-    BOOL bCleared = (dwAttributes & kClearableAttributes) != 0;
-    if (bCleared)
-        SetFileAttributesA(pszSource, dwAttributes & ~kClearableAttributes);
+    // Of the attributes only read-only stands in a delete's way; hidden and system files go as they are.
+    BOOL bCleared = ClearReadOnly(pszSource, dwAttributes);
     // With nothing cleared, a file would refuse the same delete again.
     BOOL bAskAgain = !bFile || bCleared || dwDeleteError == 0;
     if (bAskAgain && (bFile ? DeleteFileA(pszSource) : RemoveDirectoryA(pszSource)))
         return statusDeleted;
     m_dwLastError = bAskAgain ? GetLastError() : dwDeleteError;
-    if (m_dwLastError != ERROR_ACCESS_DENIED && m_dwLastError != ERROR_SHARING_VIOLATION &&
-        m_dwLastError != ERROR_DIR_NOT_EMPTY)
-        return statusFailed;
-    return ScheduleOrFail(nullptr);
+    int nStatus = statusFailed;
+    if (m_dwLastError == ERROR_ACCESS_DENIED || m_dwLastError == ERROR_SHARING_VIOLATION ||
+        m_dwLastError == ERROR_DIR_NOT_EMPTY)
+        nStatus = ScheduleOrFail(nullptr, m_nReplaceMark);
+    // The restart deletes no read-only file, so a registered delete leaves the flag cleared; one that will not
+    // happen gets it back.
+    if (bCleared && nStatus == statusFailed)
+        SetKeptAttributes(pszSource, dwAttributes);
+    return nStatus;
 }
 
 DWORD CFileEntry::CheckTransfer(BOOL bFile) const
@@ -264,10 +374,11 @@ DWORD CFileEntry::CheckTransfer(BOOL bFile) const
     // Onto itself: the copy would read what it overwrites, and a folder would be removed as its own empty target.
     // A file to move or rename had no target when it was classified, so only another spelling of its own path
     // can make the target itself; the identities, whose lookups of a missing name are slow, are left unread.
+    // A new letter case of the name is a rename.
     BOOL bSame = bFile && m_nAction != actionReplace
                      ? IsSamePath(GetCanonicalPath(pszSource).c_str(), GetCanonicalPath(pszTarget).c_str())
                      : IsSameFileObject(pszSource, pszTarget);
-    if (bSame)
+    if (bSame && !IsCaseOnlyRename(pszSource, pszTarget))
         return ERROR_INVALID_PARAMETER;
     if (!bFile && IsInsideFolder(pszTarget, pszSource))
         return ERROR_INVALID_PARAMETER;
@@ -290,16 +401,19 @@ int CFileEntry::ExecuteMove(BOOL bFile)
 {
     const char* pszSource = m_strSource.c_str();
     const char* pszTarget = m_strTarget.c_str();
+    BOOL bCaseOnly = IsCaseOnlyRename(pszSource, pszTarget);
     // An empty folder at the target gives way to the folder that moves there; a full one stays and fails the move.
-    // A link standing there is no empty folder: removing it could remove the folder behind it.
-    if (!bFile && !IsFolderLink(pszTarget))
+    // A link standing there is no empty folder: removing it could remove the folder behind it. Under a new letter
+    // case the target is the folder itself.
+    if (!bFile && !bCaseOnly && !IsFolderLink(pszTarget))
         RemoveDirectoryA(pszTarget);
-    if (MoveFileA(pszSource, pszTarget))
+    if (bCaseOnly ? RenameLetterCase(pszSource, pszTarget) : MoveFileA(pszSource, pszTarget))
         return statusMoved;
     m_dwLastError = GetLastError();
-    if (!IsInUseError(m_dwLastError))
+    if (!IsInUseError(m_dwLastError) || IsRefusedForGood(bFile ? pszSource : nullptr))
         return statusFailed;
-    return ScheduleOrFail(pszTarget);
+    // The name that exists is the source's own: nothing to replace.
+    return ScheduleOrFail(pszTarget, bCaseOnly ? replaceNever : m_nReplaceMark);
 }
 
 int CFileEntry::ExecuteReplace(BOOL bAllowDowngrade)
@@ -321,15 +435,43 @@ int CFileEntry::ExecuteReplace(BOOL bAllowDowngrade)
         m_dwLastError = ERROR_ACCESS_DENIED;
         return statusFailed;
     }
-    m_dwLastError = CopyThroughTemp(pszSource, pszTarget);
-    if (m_dwLastError == 0)
-        return statusReplaced;
-    if (!IsInUseError(m_dwLastError))
-        return statusFailed;
-    return ScheduleOrFail(pszTarget);
+    // A read-only target refuses a replace now and at the restart; the flag comes back with the other attributes
+    // when the replace is done, and alone when it will not happen.
+    DWORD dwAttributes = GetFileAttributesA(pszTarget);
+    BOOL bCleared = ClearReadOnly(pszTarget, dwAttributes);
+    int nStatus = ReplaceNowOrLater(dwAttributes);
+    if (bCleared && nStatus == statusFailed)
+        SetKeptAttributes(pszTarget, dwAttributes);
+    return nStatus;
 }
 
-int CFileEntry::ScheduleOrFail(const char* pszTarget)
+int CFileEntry::ReplaceNowOrLater(DWORD dwTargetAttributes)
+{
+    const char* pszSource = m_strSource.c_str();
+    const char* pszTarget = m_strTarget.c_str();
+    // A pair of the pending list with the replace mark is run as the restart runs it: the source moves over the
+    // target. Any other replace copies, and the source stays.
+    BOOL bTempRefused = FALSE;
+    m_dwLastError = m_nReplaceMark == replaceExisting
+                        ? MoveOver(pszSource, pszTarget)
+                        : CopyThroughTemp(pszSource, pszTarget, dwTargetAttributes, bTempRefused);
+    if (m_dwLastError == 0)
+        return statusReplaced;
+    if (bTempRefused || !IsInUseError(m_dwLastError) || IsRefusedForGood(pszTarget))
+        return statusFailed;
+    return ScheduleOrFail(pszTarget, m_nReplaceMark);
+}
+
+BOOL CFileEntry::IsRefusedForGood(const char* pszFile)
+{
+    // A sharing violation is a file in use by its very name.
+    if (pszFile == nullptr || m_dwLastError == ERROR_SHARING_VIOLATION || !IsChangeRefusedForGood(pszFile))
+        return FALSE;
+    m_dwLastError = ERROR_ACCESS_DENIED;
+    return TRUE;
+}
+
+int CFileEntry::ScheduleOrFail(const char* pszTarget, int nReplaceMark)
 {
     // The system renames at the restart and cannot carry a file to another volume then.
     if (pszTarget != nullptr && !IsSameVolume(m_strSource.c_str(), pszTarget))
@@ -337,7 +479,7 @@ int CFileEntry::ScheduleOrFail(const char* pszTarget)
         m_dwLastError = ERROR_NOT_SAME_DEVICE;
         return statusFailed;
     }
-    if (!ScheduleDelayedOperation(m_strSource.c_str(), pszTarget, m_nReplaceMark))
+    if (!ScheduleDelayedOperation(m_strSource.c_str(), pszTarget, nReplaceMark))
         return statusFailed;
     m_dwLastError = 0;
     return statusDelayed;

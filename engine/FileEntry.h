@@ -91,8 +91,12 @@ private:
     int ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade);
     int ExecuteMove(BOOL bFile);
     int ExecuteReplace(BOOL bAllowDowngrade);
+    int ReplaceNowOrLater(DWORD dwTargetAttributes);
     DWORD CheckTransfer(BOOL bFile) const;
-    int ScheduleOrFail(const char* pszTarget);
+    // After a refusal that may mean "in use": TRUE, with ERROR_ACCESS_DENIED, when the file (null: none to ask about)
+    // is one that the restart could not change either.
+    BOOL IsRefusedForGood(const char* pszFile);
+    int ScheduleOrFail(const char* pszTarget, int nReplaceMark);
 };
 
 // Entries collected before they reach the list; whoever holds the array frees it with FreeEntries.

@@ -241,19 +241,38 @@ CKnownVolumes* KnownVolumesOfThisThread()
     return g_pKnownVolumes != nullptr && g_pKnownVolumes->dwThread == GetCurrentThreadId() ? g_pKnownVolumes : nullptr;
 }
 
-BOOL ReadVolume(const char* pszPath, DWORD& dwVolume)
+// What reading the volume of a path gave: its serial number, the advice to read the folder above it instead (the
+// path does not exist, or is a plain file, which lies on the volume of its folder), or no answer.
+enum VolumeRead
 {
-    CFileIdentity identity;
-    if (!GetFileIdentity(pszPath, 0, identity))
-        return FALSE;
-    dwVolume = identity.dwVolume;
-    return TRUE;
+    volumeRead,
+    volumeAbove,
+    volumeUnknown,
+};
+
+VolumeRead ReadVolume(const char* pszPath, DWORD& dwVolume)
+{
+    // No access asked for: a file that another process holds without sharing opens all the same.
+    CHandle file(CreateFileA(pszPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.IsValid())
+    {
+        DWORD dwError = GetLastError();
+        return dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND ? volumeAbove : volumeUnknown;
+    }
+    // Wine answers 0 for a file system that it has no drive for (one mounted after its services started, or a
+    // folder of its own, such as /dev/shm behind Z:): that names no volume.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info) || info.dwVolumeSerialNumber == 0)
+        return volumeUnknown;
+    dwVolume = info.dwVolumeSerialNumber;
+    return volumeRead;
 }
 
 // The answer of ReadVolume with the volume of a plain folder read once. Reading a volume costs the system far more
 // than the attributes do, and a plain file lies on the volume of the folder it is listed in, so the walk goes on to
 // that folder. A link, and whatever the attributes cannot tell, is read as before.
-BOOL ReadVolumeReusing(CKnownVolumes& known, const char* pszPath, DWORD& dwVolume)
+VolumeRead ReadVolumeReusing(CKnownVolumes& known, const char* pszPath, DWORD& dwVolume)
 {
     char chDrive = static_cast<char>(pszPath[0] | 0x20);
     bool bDrivePath = chDrive >= 'a' && chDrive <= 'z' && pszPath[1] == ':' && pszPath[2] == '\\';
@@ -265,20 +284,21 @@ BOOL ReadVolumeReusing(CKnownVolumes& known, const char* pszPath, DWORD& dwVolum
         DWORD dwError = GetLastError();
         // A missing name would not open either.
         if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND)
-            return FALSE;
+            return volumeAbove;
         return ReadVolume(pszPath, dwVolume);
     }
     if (!(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return FALSE;
+        return volumeAbove;
     std::string key = FoldCaseMultiByte(pszPath);
     auto it = known.volumes.find(key);
     if (it != known.volumes.end())
     {
         dwVolume = it->second;
-        return TRUE;
+        return volumeRead;
     }
-    if (!ReadVolume(pszPath, dwVolume))
-        return FALSE;
+    VolumeRead result = ReadVolume(pszPath, dwVolume);
+    if (result != volumeRead)
+        return result;
     try
     {
         known.volumes[key] = dwVolume;
@@ -287,10 +307,11 @@ BOOL ReadVolumeReusing(CKnownVolumes& known, const char* pszPath, DWORD& dwVolum
     {
         // Not kept: read again next time.
     }
-    return TRUE;
+    return volumeRead;
 }
 
-// The volume serial number of the path or, while it does not exist, of the nearest folder above it.
+// The volume serial number of the path or, while it does not exist, of the nearest folder above it; FALSE when the
+// system names no volume for it.
 BOOL GetVolumeOf(const char* pszPath, DWORD& dwVolume)
 {
     char szPath[MAX_PATH];
@@ -299,14 +320,17 @@ BOOL GetVolumeOf(const char* pszPath, DWORD& dwVolume)
     CKnownVolumes* pKnown = KnownVolumesOfThisThread();
     for (;;)
     {
-        if (pKnown != nullptr ? ReadVolumeReusing(*pKnown, szPath, dwVolume) : ReadVolume(szPath, dwVolume))
-            return TRUE;
+        VolumeRead result = pKnown != nullptr ? ReadVolumeReusing(*pKnown, szPath, dwVolume) : ReadVolume(szPath, dwVolume);
+        if (result != volumeAbove)
+            return result == volumeRead;
         if (!RemoveFileSpec(szPath) || szPath[0] == '\0')
             return FALSE;
     }
 }
 
 const char* const kDeviceNames[] = {"CON", "PRN", "AUX", "NUL"};
+// Devices whose names are longer than the classic three letters.
+const char* const kLongDeviceNames[] = {"CLOCK$", "CONIN$", "CONOUT$"};
 } // namespace
 
 BOOL IsSameFileObject(const char* pszA, const char* pszB)
@@ -357,10 +381,16 @@ void CVolumeReuse::Forget()
 
 BOOL IsSameVolume(const char* pszSource, const char* pszTarget)
 {
+    std::string source = GetCanonicalPath(pszSource), target = GetCanonicalPath(pszTarget);
+    // Windows 9x/Me opens no folders; there a drive letter is a volume.
+    if (!IsWindowsNT())
+        return IsSameRoot(source.c_str(), target.c_str());
+    // Two names in one folder lie on its volume, whatever the system can tell of that.
+    if (IsSameFolder(source.c_str(), target.c_str()))
+        return TRUE;
+    // A volume that the system cannot name counts as another one.
     DWORD dwSource = 0, dwTarget = 0;
-    if (GetVolumeOf(pszSource, dwSource) && GetVolumeOf(pszTarget, dwTarget))
-        return dwSource == dwTarget;
-    return IsSameRoot(GetCanonicalPath(pszSource).c_str(), GetCanonicalPath(pszTarget).c_str());
+    return GetVolumeOf(source.c_str(), dwSource) && GetVolumeOf(target.c_str(), dwTarget) && dwSource == dwTarget;
 }
 
 BOOL IsDeviceName(const char* pszPath)
@@ -374,20 +404,37 @@ BOOL IsDeviceName(const char* pszPath)
         --nLength;
     // Device names are plain ASCII, so any other byte (a lead byte too) makes no match: the letters are compared
     // here rather than by the locale's comparison, which is slow, and every pair of a run asks twice.
-    BOOL bNumbered = nLength == 4 && pszName[3] >= '1' && pszName[3] <= '9';
-    if (nLength != 3 && !bNumbered)
+    const size_t kLongest = 7;
+    if (nLength < 3 || nLength > kLongest)
         return FALSE;
-    char szStem[4] = "";
-    for (size_t i = 0; i < 3; ++i)
+    char szStem[kLongest + 1] = "";
+    for (size_t i = 0; i < nLength; ++i)
         szStem[i] = pszName[i] >= 'a' && pszName[i] <= 'z' ? static_cast<char>(pszName[i] - 'a' + 'A') : pszName[i];
-    if (bNumbered)
-        return strcmp(szStem, "COM") == 0 || strcmp(szStem, "LPT") == 0;
+    if (nLength == 4 && szStem[3] >= '1' && szStem[3] <= '9')
+        return strncmp(szStem, "COM", 3) == 0 || strncmp(szStem, "LPT", 3) == 0;
     for (const char* pszDevice : kDeviceNames)
     {
         if (strcmp(szStem, pszDevice) == 0)
             return TRUE;
     }
+    for (const char* pszDevice : kLongDeviceNames)
+    {
+        if (strcmp(szStem, pszDevice) == 0)
+            return TRUE;
+    }
     return FALSE;
+}
+
+BOOL HasStreamPart(const char* pszPath)
+{
+    const char* psz = pszPath ? pszPath : "";
+    // The prefixes that hand a path to the system as it stands keep a drive of their own after them.
+    if ((psz[0] == '\\' && psz[1] == '\\' && (psz[2] == '?' || psz[2] == '.') && psz[3] == '\\'))
+        psz += 4;
+    if (((psz[0] | 0x20) >= 'a' && (psz[0] | 0x20) <= 'z') && psz[1] == ':')
+        psz += 2;
+    // No byte of a double-byte character is a colon, so a plain search is enough.
+    return strchr(psz, ':') != nullptr;
 }
 
 BOOL IsFolderLink(const char* pszPath)
@@ -409,4 +456,124 @@ BOOL IsLinkOpenedThrough(const char* pszPath)
     if (!GetFileIdentity(path.c_str(), FILE_FLAG_OPEN_REPARSE_POINT, link))
         return TRUE;
     return GetFileIdentity(path.c_str(), 0, behind) && link == behind;
+}
+
+BOOL IsCaseOnlyRename(const char* pszSource, const char* pszTarget)
+{
+    std::string source = GetCanonicalPath(pszSource), target = GetCanonicalPath(pszTarget);
+    return !source.empty() && IsSamePath(source.c_str(), target.c_str()) &&
+           strcmp(FindFileName(source.c_str()), FindFileName(target.c_str())) != 0;
+}
+
+namespace
+{
+typedef DWORD(WINAPI* PFN_GET_FINAL_PATH_NAME)(HANDLE hFile, LPSTR pszPath, DWORD cchPath, DWORD dwFlags);
+
+// The path by which the system reaches what the name leads to, without its "\\?\" prefix; empty where the system
+// cannot tell (before Windows Vista).
+std::string GetFinalPath(const char* pszPath)
+{
+    // Not in the kernel before Windows Vista, so never imported.
+    static PFN_GET_FINAL_PATH_NAME pfnGetFinalPathName = reinterpret_cast<PFN_GET_FINAL_PATH_NAME>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+    if (pfnGetFinalPathName == nullptr)
+        return std::string();
+    CHandle file(CreateFileA(pszPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    char szFinal[2 * MAX_PATH];
+    DWORD n = file.IsValid() ? pfnGetFinalPathName(file, szFinal, sizeof(szFinal), 0) : 0;
+    if (n == 0 || n >= sizeof(szFinal))
+        return std::string();
+    std::string path = szFinal;
+    if (path.compare(0, 8, "\\\\?\\UNC\\") == 0)
+        return "\\" + path.substr(7);
+    if (path.compare(0, 4, "\\\\?\\") == 0)
+        return path.substr(4);
+    return path;
+}
+} // namespace
+
+BOOL IsFileLink(const char* pszPath)
+{
+    std::string path = GetCanonicalPath(pszPath);
+    WIN32_FIND_DATAA data;
+    CFindFile find;
+    if (!find.FindFirst(path.c_str(), &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return FALSE;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && data.dwReserved0 == IO_REPARSE_TAG_SYMLINK)
+        return TRUE;
+    // Wine shows a link to a file as a plain file and opens it only as the file behind it: only the path that the
+    // system reaches tells, when it is not the folder's with the name in it.
+    std::string reached = GetFinalPath(path.c_str());
+    char szFolder[MAX_PATH];
+    if (reached.empty() || !CopyPathBuffer(szFolder, path.c_str()) || !RemoveFileSpec(szFolder))
+        return FALSE;
+    std::string folder = GetFinalPath(szFolder);
+    if (folder.empty())
+        return FALSE;
+    if (folder.back() != '\\')
+        folder += '\\';
+    return !IsSamePath(reached.c_str(), (folder + data.cFileName).c_str());
+}
+
+namespace
+{
+// SeBackupPrivilege and SeRestorePrivilege enabled while it lives, as far as the token has them; the state before
+// is put back.
+class CBackupPrivileges
+{
+public:
+    CBackupPrivileges() : m_previous(), m_bAdjusted(FALSE)
+    {
+        HANDLE hToken = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &hToken))
+            return;
+        m_token.Attach(hToken);
+        CPrivileges wanted = {};
+        wanted.nCount = 2;
+        const char* const names[] = {SE_BACKUP_NAME, SE_RESTORE_NAME};
+        for (int i = 0; i < 2; ++i)
+        {
+            if (!LookupPrivilegeValueA(nullptr, names[i], &wanted.privileges[i].Luid))
+                return;
+            wanted.privileges[i].Attributes = SE_PRIVILEGE_ENABLED;
+        }
+        DWORD dwSize = sizeof(m_previous);
+        m_bAdjusted = AdjustTokenPrivileges(m_token, FALSE, wanted.Get(), sizeof(m_previous), m_previous.Get(), &dwSize);
+    }
+    ~CBackupPrivileges()
+    {
+        if (m_bAdjusted && m_previous.nCount > 0)
+            AdjustTokenPrivileges(m_token, FALSE, m_previous.Get(), 0, nullptr, nullptr);
+    }
+    CBackupPrivileges(const CBackupPrivileges&) = delete;
+    CBackupPrivileges& operator=(const CBackupPrivileges&) = delete;
+
+private:
+    // TOKEN_PRIVILEGES with room for two.
+    struct CPrivileges
+    {
+        DWORD nCount;
+        LUID_AND_ATTRIBUTES privileges[2];
+        TOKEN_PRIVILEGES* Get() { return reinterpret_cast<TOKEN_PRIVILEGES*>(this); }
+    };
+    CHandle m_token;
+    CPrivileges m_previous;
+    BOOL m_bAdjusted;
+};
+} // namespace
+
+BOOL IsChangeRefusedForGood(const char* pszPath)
+{
+    if (!IsWindowsNT())
+        return FALSE;
+    DWORD dwAttributes = GetFileAttributesA(pszPath);
+    if (dwAttributes == INVALID_FILE_ATTRIBUTES || (dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return FALSE;
+    CBackupPrivileges privileges;
+    // Write access is refused to a read-only file whatever the rights, and a rename does not need it.
+    DWORD dwAccess = DELETE | (dwAttributes & FILE_ATTRIBUTE_READONLY ? 0 : GENERIC_WRITE);
+    CHandle file(CreateFileA(pszPath, dwAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return !file.IsValid() && GetLastError() == ERROR_ACCESS_DENIED;
 }

@@ -47,13 +47,25 @@ public:
 private:
     BOOL m_bOwner;
 };
-// The last component is a DOS device (CON, PRN, AUX, NUL, COM1-9, LPT1-9), whatever extension follows.
+// The last component is a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9, CLOCK$, CONIN$, CONOUT$), whatever
+// extension follows.
 BOOL IsDeviceName(const char* pszPath);
+// A colon after the drive: the path names a stream of a file (b.txt:s, a.txt::$DATA), not a file.
+BOOL HasStreamPart(const char* pszPath);
 // A junction or a symbolic link to a folder.
 BOOL IsFolderLink(const char* pszPath);
 // A folder link that the system opens only as the folder behind it, so removing or moving "the link" would
 // remove or move that folder instead.
 BOOL IsLinkOpenedThrough(const char* pszPath);
+
+// Source and target name one path and differ only in the letter case of the last component (readme.txt and
+// README.txt): a rename, not an operation onto itself.
+BOOL IsCaseOnlyRename(const char* pszSource, const char* pszTarget);
+// A symbolic link to a file. Replacing what the system opens through it would replace the file behind it.
+BOOL IsFileLink(const char* pszPath);
+// The system refuses to change the file even to a caller with the rights to override its security, as the restart
+// has them: what no one may change (an immutable file), not what is in use. Always FALSE on Windows 9x/Me.
+BOOL IsChangeRefusedForGood(const char* pszPath);
 
 // The path builders return an empty string rather than a path cut to MAX_PATH.
 std::string MakeTargetPath(const char* pszSource, const char* pszChosen);

@@ -171,6 +171,19 @@ BOOL RemoveFileSpec(char* pszPath)
     return TRUE;
 }
 
+void AddBackslash(std::string& path)
+{
+    if (path.empty() || *LastChar(path.c_str()) != '\\')
+        path += '\\';
+}
+
+BOOL AddBackslash(char* pszPath)
+{
+    if (*pszPath != '\0' && *LastChar(pszPath) == '\\')
+        return TRUE;
+    return CopyIfFits(pszPath, std::string(pszPath) + '\\');
+}
+
 void RemoveBackslash(std::string& path)
 {
     const char* pLast = LastChar(path.c_str());

@@ -24,6 +24,9 @@ BOOL IsRootPath(const char* pszPath);
 // was cut.
 BOOL RemoveFileSpec(char* pszPath);
 BOOL RemoveFileSpec(std::string& path);
+// Adds a backslash unless the path ends with one; FALSE, with the path unchanged, when it does not fit.
+BOOL AddBackslash(char* pszPath);
+void AddBackslash(std::string& path);
 // Removes one trailing backslash unless the path is a root.
 void RemoveBackslash(char* pszPath);
 void RemoveBackslash(std::string& path);

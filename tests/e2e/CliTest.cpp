@@ -59,36 +59,6 @@ DWORD RunInteractive(const std::string& args, bool& bShown)
     return dwCode;
 }
 
-// Every path below a folder, sorted, folders ending in a backslash and files followed by "=" and their data.
-std::vector<std::string> Snapshot(const std::string& folder)
-{
-    std::vector<std::string> items;
-    WIN32_FIND_DATAA data;
-    HANDLE hFind = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return items;
-    do
-    {
-        std::string name = data.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        std::string path = folder + "\\" + name;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        {
-            items.push_back(path + "\\");
-            for (const std::string& item : Snapshot(path))
-                items.push_back(item);
-        }
-        else
-        {
-            items.push_back(path + "=" + ts::ReadFile(path));
-        }
-    } while (FindNextFileA(hFind, &data));
-    FindClose(hFind);
-    std::sort(items.begin(), items.end());
-    return items;
-}
-
 // The same place through drive Z:, which the prefix maps to the Linux root.
 std::string ThroughDriveZ(const std::string& path)
 {
@@ -115,71 +85,6 @@ void RemoveLink(const std::string& link)
     for (int i = 0; i < 100 && ts::Exists(link); ++i)
         Sleep(50);
 }
-
-// A second volume of 64 KiB behind drive T:, a tmpfs mounted for the test; mounting needs root, as in CI.
-class SmallVolume
-{
-public:
-    SmallVolume()
-    {
-        const char* pszPrefix = getenv("WINEPREFIX");
-        if (pszPrefix == nullptr)
-        {
-            m_strProblem = "WINEPREFIX is not set";
-            return;
-        }
-        m_strMount = std::string(pszPrefix) + "/small-volume";
-        m_strDrive = std::string(pszPrefix) + "/dosdevices/t:";
-        Shell("umount " + m_strMount + " 2>/dev/null; mkdir -p " + m_strMount + " && mount -t tmpfs -o size=64k tmpfs " +
-              m_strMount + " && ln -sfn " + m_strMount + " " + m_strDrive);
-        for (int i = 0; i < 100 && !IsMounted(); ++i)
-            Sleep(50);
-        if (!IsMounted())
-        {
-            m_strProblem = "cannot mount a tmpfs at " + m_strMount + " (not root?)";
-            return;
-        }
-        ULARGE_INTEGER total = {};
-        for (int i = 0; i < 100 && !GetDiskFreeSpaceExA("T:\\", nullptr, &total, nullptr); ++i)
-            Sleep(50);
-        if (total.QuadPart == 0 || total.QuadPart > 1024 * 1024)
-            m_strProblem = "drive T: does not show the tmpfs";
-    }
-    ~SmallVolume()
-    {
-        if (m_strMount.empty())
-            return;
-        Shell("rm -f " + m_strDrive + "; umount " + m_strMount);
-        for (int i = 0; i < 100 && IsMounted(); ++i)
-            Sleep(50);
-    }
-    SmallVolume(const SmallVolume&) = delete;
-    SmallVolume& operator=(const SmallVolume&) = delete;
-
-    // Empty when the volume is ready.
-    const std::string& Problem() const { return m_strProblem; }
-
-private:
-    // Wine starts Linux programs too, but does not wait for them: the mount table tells when they are done.
-    static void Shell(const std::string& command) { ts::RunAndWait("Z:\\bin\\sh -c " + Quote(command), 10000); }
-
-    // The kernel reports the table's size as 0, so it is read until it ends.
-    bool IsMounted() const
-    {
-        std::string table;
-        HANDLE hFile = CreateFileA("Z:\\proc\\mounts", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (hFile == INVALID_HANDLE_VALUE)
-            return false;
-        char buffer[4096];
-        DWORD dwRead = 0;
-        while (::ReadFile(hFile, buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0)
-            table.append(buffer, dwRead);
-        CloseHandle(hFile);
-        return table.find(" " + m_strMount + " tmpfs ") != std::string::npos;
-    }
-
-    std::string m_strMount, m_strDrive, m_strProblem;
-};
 
 bool HasPendingValue()
 {
@@ -229,7 +134,7 @@ TEST_F(Cli, MissingSourceFailsAndTouchesNothing)
     EXPECT_EQ(Trivalen(Quote(m_temp / "missing.txt")), 1u);
     EXPECT_EQ(Trivalen(Quote(m_temp / "missing.txt") + " " + Quote(m_temp / "target.txt")), 1u);
     EXPECT_EQ(Trivalen(Quote(m_temp / "missing") + " " + Quote(m_temp / "new.txt")), 1u);
-    EXPECT_EQ(Snapshot(m_temp.Path()), std::vector<std::string>{m_temp / "target.txt=target"});
+    EXPECT_EQ(ts::Snapshot(m_temp.Path()), std::vector<std::string>{m_temp / "target.txt=target"});
     EXPECT_FALSE(HasPendingValue());
 }
 
@@ -287,7 +192,7 @@ TEST_F(Cli, FreeFilesAreReplacedMovedRenamedAndDeletedAtOnce)
     EXPECT_EQ(Trivalen(Quote(m_temp / "other\\c.txt")), 5u);
     EXPECT_FALSE(ts::Exists(m_temp / "other\\c.txt"));
 
-    EXPECT_EQ(Snapshot(m_temp.Path()),
+    EXPECT_EQ(ts::Snapshot(m_temp.Path()),
               (std::vector<std::string>{m_temp / "new.txt=new", m_temp / "other\\", m_temp / "other\\old.txt=new"}));
     EXPECT_FALSE(HasPendingValue());
 }
@@ -307,7 +212,7 @@ TEST_F(Cli, FolderIsDeletedWithEverythingInItOrMovedAsAWhole)
     EXPECT_EQ(ts::ReadFile(m_temp / "G\\S\\c.txt"), "c");
 
     EXPECT_EQ(Trivalen(Quote(m_temp / "G")), 5u);
-    EXPECT_TRUE(Snapshot(m_temp.Path()).empty());
+    EXPECT_TRUE(ts::Snapshot(m_temp.Path()).empty());
 
     ts::MakeFolder(m_temp / "Empty");
     EXPECT_EQ(Trivalen(Quote(m_temp / "Empty")), 5u);
@@ -330,7 +235,7 @@ TEST_F(Cli, FolderDeleteTakesEveryListedNameAsItIs)
     ts::WriteFile(m_temp / "Fx", "keep");
 
     EXPECT_EQ(Trivalen(Quote(folder)), 5u);
-    EXPECT_EQ(Snapshot(m_temp.Path()), std::vector<std::string>{m_temp / "Fx=keep"});
+    EXPECT_EQ(ts::Snapshot(m_temp.Path()), std::vector<std::string>{m_temp / "Fx=keep"});
     EXPECT_FALSE(HasPendingValue());
 }
 
@@ -355,11 +260,11 @@ TEST_F(Cli, PlainParametersBeyondTheSecondReplaceTheTarget)
 {
     ts::WriteFile(m_temp / "a.txt", "a");
     EXPECT_EQ(Trivalen(Quote(m_temp / "a.txt") + " " + Quote(m_temp / "b.txt") + " " + Quote(m_temp / "c.txt")), 4u);
-    EXPECT_EQ(Snapshot(m_temp.Path()), std::vector<std::string>{m_temp / "c.txt=a"});
+    EXPECT_EQ(ts::Snapshot(m_temp.Path()), std::vector<std::string>{m_temp / "c.txt=a"});
 
     // An empty first parameter leaves the source empty, so the next one is the source and nothing the target.
     EXPECT_EQ(Trivalen("\"\" " + Quote(m_temp / "c.txt")), 5u);
-    EXPECT_TRUE(Snapshot(m_temp.Path()).empty());
+    EXPECT_TRUE(ts::Snapshot(m_temp.Path()).empty());
 }
 
 TEST_F(Cli, HeldFilesAreRegisteredForTheRestart)
@@ -389,7 +294,7 @@ TEST_F(Cli, HeldFilesAreRegisteredForTheRestart)
         EXPECT_EQ(ts::ReadPendingPairs(), c.pairs) << c.pszWhat;
     }
     hold.Release();
-    EXPECT_EQ(Snapshot(m_temp.Path()),
+    EXPECT_EQ(ts::Snapshot(m_temp.Path()),
               (std::vector<std::string>{m_temp / "held.txt=held", replaceSource + "=new", m_temp / "other\\"}))
         << "nothing is done before the restart";
 }
@@ -408,7 +313,7 @@ TEST_F(Cli, FolderDeleteRegistersTheHeldFileBeforeItsFolder)
     EXPECT_EQ(ts::ReadPendingPairs(),
               (std::vector<std::string>{Nt(folder + "\\S\\held.txt"), "", Nt(folder + "\\S"), "", Nt(folder), ""}));
     hold.Release();
-    EXPECT_EQ(Snapshot(m_temp.Path()),
+    EXPECT_EQ(ts::Snapshot(m_temp.Path()),
               (std::vector<std::string>{folder + "\\", folder + "\\S\\", folder + "\\S\\held.txt=held"}));
 }
 
@@ -476,7 +381,7 @@ TEST_F(Cli, VeryLongCommandLinesFailWithoutTouchingAnything)
     for (const Case& c : cases)
     {
         EXPECT_EQ(Trivalen(c.args), 1u) << c.pszWhat;
-        EXPECT_EQ(Snapshot(m_temp.Path()), std::vector<std::string>{m_temp / "a.txt=a"}) << c.pszWhat;
+        EXPECT_EQ(ts::Snapshot(m_temp.Path()), std::vector<std::string>{m_temp / "a.txt=a"}) << c.pszWhat;
         EXPECT_FALSE(HasPendingValue()) << c.pszWhat;
     }
 }
@@ -489,7 +394,7 @@ TEST_F(Cli, ReplaceOntoAFolderFailsAndRegistersNothing)
     ts::WriteFile(m_temp / "file.txt", "file");
     EXPECT_EQ(Trivalen(Quote(m_temp / "file.txt") + " " + Quote(folder)), 1u);
     EXPECT_FALSE(HasPendingValue());
-    EXPECT_EQ(Snapshot(m_temp.Path()),
+    EXPECT_EQ(ts::Snapshot(m_temp.Path()),
               (std::vector<std::string>{m_temp / "file.txt=file", folder + "\\", folder + "\\inside.txt=inside"}));
 }
 
@@ -503,12 +408,12 @@ TEST_F(Cli, FolderDeleteLeavesTheFilesBehindALinkAlone)
     ts::MakeFolder(folder);
     ts::WriteFile(folder + "\\own.txt", "own");
     ASSERT_TRUE(ts::MakeSymbolicLink(elsewhere, folder + "\\link"));
-    std::vector<std::string> before = Snapshot(elsewhere);
+    std::vector<std::string> before = ts::Snapshot(elsewhere);
 
     // Wine will not remove a link while its target has files, so the run may end delayed; what matters
     // is what lies behind the link.
     Trivalen(Quote(folder));
-    EXPECT_EQ(Snapshot(elsewhere), before);
+    EXPECT_EQ(ts::Snapshot(elsewhere), before);
     EXPECT_FALSE(ts::Exists(folder + "\\own.txt"));
     for (const std::string& path : ts::ReadPendingPairs())
     {
@@ -540,7 +445,7 @@ TEST_F(Cli, OperationsOntoThemselvesIntoTheirOwnFolderOrOntoDevicesAreRefusedBef
     ASSERT_FALSE(IsSamePath(shortName.c_str(), longName.c_str()));
     std::string fileThroughZ = ThroughDriveZ(file), folderThroughZ = ThroughDriveZ(folder);
     ASSERT_EQ(ts::ReadFile(fileThroughZ), "f");
-    std::vector<std::string> before = Snapshot(m_temp.Path());
+    std::vector<std::string> before = ts::Snapshot(m_temp.Path());
 
     struct Case
     {
@@ -548,7 +453,6 @@ TEST_F(Cli, OperationsOntoThemselvesIntoTheirOwnFolderOrOntoDevicesAreRefusedBef
         std::string args;
     } cases[] = {
         {"replace onto itself", Quote(file) + " " + Quote(file)},
-        {"... in other letter case", Quote(file) + " " + Quote(m_temp / "F.TXT")},
         {"... through .\\", Quote(file) + " " + Quote(m_temp / ".\\f.txt")},
         {"... through ..\\", Quote(file) + " " + Quote(folder + "\\sub\\..\\..\\f.txt")},
         {"... through another drive letter", Quote(file) + " " + Quote(fileThroughZ)},
@@ -556,7 +460,6 @@ TEST_F(Cli, OperationsOntoThemselvesIntoTheirOwnFolderOrOntoDevicesAreRefusedBef
         {"... while it is held", Quote(held) + " " + Quote(held)},
         {"folder onto itself", Quote(folder) + " " + Quote(folder)},
         {"... with a trailing backslash", Quote(folder) + " " + Quote(folder + "\\")},
-        {"... in other letter case", Quote(folder) + " " + Quote(m_temp / "d")},
         {"... through .\\", Quote(folder) + " " + Quote(m_temp / ".\\D")},
         {"... through another drive letter", Quote(folder) + " " + Quote(folderThroughZ)},
         {"folder into its empty subfolder", Quote(folder) + " " + Quote(folder + "\\sub")},
@@ -576,11 +479,19 @@ TEST_F(Cli, OperationsOntoThemselvesIntoTheirOwnFolderOrOntoDevicesAreRefusedBef
         {"... onto AUX with a blank", Quote(file) + " " + Quote(m_temp / "aux .txt")},
         {"delete of PRN", "PRN"},
         {"move from NUL", "NUL " + Quote(m_temp / "from-nul.txt")},
+        {"... onto CLOCK$", Quote(file) + " " + Quote(m_temp / "CLOCK$")},
+        {"... onto conin$", Quote(file) + " conin$"},
+        {"... onto CONOUT$ with an extension", Quote(file) + " " + Quote(m_temp / "CONOUT$.txt")},
+        {"move into a stream", Quote(file) + " " + Quote(m_temp / "b.txt:s")},
+        {"... into the data stream", Quote(file) + " " + Quote(m_temp / "a.txt::$DATA")},
+        {"replace into a stream of the target", Quote(longName) + " " + Quote(file + ":s")},
+        {"delete of a stream", Quote(file + ":s")},
+        {"move of a stream", Quote(file + "::$DATA") + " " + Quote(m_temp / "g.txt")},
     };
     for (const Case& c : cases)
     {
         EXPECT_EQ(Trivalen(c.args), 1u) << c.pszWhat;
-        EXPECT_EQ(Snapshot(m_temp.Path()), before) << c.pszWhat;
+        EXPECT_EQ(ts::Snapshot(m_temp.Path()), before) << c.pszWhat;
         EXPECT_FALSE(HasPendingValue()) << c.pszWhat;
     }
     hold.Release();
@@ -595,17 +506,17 @@ TEST_F(Cli, ProcessListDropsAPendingOperationOntoItself)
     ts::WriteFile(file, "f");
     ts::HeldFile hold(held);
     ASSERT_TRUE(hold.IsHeld());
-    ts::WritePendingPairs({Nt(held), "!" + Nt(held), Nt(file), "!" + Nt(m_temp / "F.TXT")});
+    ts::WritePendingPairs({Nt(held), "!" + Nt(held), Nt(file), "!" + Nt(m_temp / ".\\f.txt")});
 
     EXPECT_EQ(Trivalen("/processlist"), 1u);
     EXPECT_FALSE(HasPendingValue());
     hold.Release();
-    EXPECT_EQ(Snapshot(m_temp.Path()), (std::vector<std::string>{file + "=f", held + "=held"}));
+    EXPECT_EQ(ts::Snapshot(m_temp.Path()), (std::vector<std::string>{file + "=f", held + "=held"}));
 }
 
 TEST_F(Cli, ASecondVolumeTakesCompleteReplacesOnlyAndNoDelayedMoves)
 {
-    SmallVolume volume;
+    ts::ScratchVolume volume('T', "64k");
     if (!volume.Problem().empty())
         GTEST_SKIP() << "no second volume: " << volume.Problem();
     std::string small = m_temp / "small.txt", big = m_temp / "big.txt", held = m_temp / "held.txt";
@@ -616,11 +527,11 @@ TEST_F(Cli, ASecondVolumeTakesCompleteReplacesOnlyAndNoDelayedMoves)
     ts::WriteFile("T:\\other.txt", "other");
 
     EXPECT_EQ(Trivalen(Quote(small) + " T:\\other.txt"), 3u);
-    EXPECT_EQ(Snapshot("T:"), (std::vector<std::string>{"T:\\old.txt=old", "T:\\other.txt=new"}))
+    EXPECT_EQ(ts::Snapshot("T:"), (std::vector<std::string>{"T:\\old.txt=old", "T:\\other.txt=new"}))
         << "the temporary copy is gone";
 
     EXPECT_EQ(Trivalen(Quote(big) + " T:\\old.txt"), 1u) << "the volume is full before the copy is";
-    EXPECT_EQ(Snapshot("T:"), (std::vector<std::string>{"T:\\old.txt=old", "T:\\other.txt=new"}));
+    EXPECT_EQ(ts::Snapshot("T:"), (std::vector<std::string>{"T:\\old.txt=old", "T:\\other.txt=new"}));
     EXPECT_FALSE(HasPendingValue());
 
     {
@@ -635,7 +546,7 @@ TEST_F(Cli, ASecondVolumeTakesCompleteReplacesOnlyAndNoDelayedMoves)
         EXPECT_EQ(Trivalen(Quote(small) + " T:\\old.txt"), 1u) << "nor replace a held target there";
         EXPECT_FALSE(HasPendingValue());
     }
-    EXPECT_EQ(Snapshot("T:"), (std::vector<std::string>{"T:\\old.txt=old", "T:\\other.txt=new"}));
+    EXPECT_EQ(ts::Snapshot("T:"), (std::vector<std::string>{"T:\\old.txt=old", "T:\\other.txt=new"}));
     EXPECT_EQ(ts::ReadFile(held), "held");
     EXPECT_EQ(ts::ReadFile(small), "new");
     DeleteFileA("T:\\old.txt");
@@ -652,7 +563,7 @@ TEST_F(Cli, AReplaceOverAHeldTargetLeavesNoTemporaryFile)
     EXPECT_EQ(Trivalen(Quote(source) + " " + Quote(target)), 6u);
     EXPECT_EQ(ts::ReadPendingPairs(), (std::vector<std::string>{Nt(source), "!" + Nt(target)}));
     hold.Release();
-    EXPECT_EQ(Snapshot(m_temp.Path()), (std::vector<std::string>{source + "=new", target + "=old"}));
+    EXPECT_EQ(ts::Snapshot(m_temp.Path()), (std::vector<std::string>{source + "=new", target + "=old"}));
 }
 
 namespace
@@ -720,10 +631,10 @@ TEST_F(Cli, OnTheNineXLineAReplaceSwapsByRenames)
     ts::WriteFile(target, "old");
 
     EXPECT_EQ(ts::RunAndWait(Quote(exe) + " " + Quote(source) + " " + Quote(target)), 3u);
-    EXPECT_EQ(Snapshot(m_temp / "work"), (std::vector<std::string>{source + "=new", target + "=new"}));
+    EXPECT_EQ(ts::Snapshot(m_temp / "work"), (std::vector<std::string>{source + "=new", target + "=new"}));
     ts::WriteFile(source, "newer");
-    EXPECT_EQ(ts::RunAndWait(Quote(exe) + " " + Quote(source) + " " + Quote(m_temp / "work\\.\\NEW.TXT")), 1u);
-    EXPECT_EQ(Snapshot(m_temp / "work"), (std::vector<std::string>{source + "=newer", target + "=new"}));
+    EXPECT_EQ(ts::RunAndWait(Quote(exe) + " " + Quote(source) + " " + Quote(m_temp / "WORK\\.\\new.txt")), 1u);
+    EXPECT_EQ(ts::Snapshot(m_temp / "work"), (std::vector<std::string>{source + "=newer", target + "=new"}));
     EXPECT_FALSE(HasPendingValue());
 
     HKEY hKey;

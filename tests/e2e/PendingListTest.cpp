@@ -55,7 +55,7 @@ TEST_F(PendingList, ProcessListDoesWhatTheRestartWould)
         std::vector<std::string> pendingAfter;
     } cases[] = {
         {"without ! onto an existing file", {"a", "b"}, {}, {"a", "b"}, 1, {"a=a", "b=b"}, {}},
-        {"with ! onto an existing file", {"a", "b"}, {}, {"a", "!b"}, 3, {"a=a", "b=a"}, {}},
+        {"with ! onto an existing file", {"a", "b"}, {}, {"a", "!b"}, 3, {"b=a"}, {}},
         {"without ! onto a new name", {"a"}, {}, {"a", "n"}, 4, {"n=a"}, {}},
         {"chain", {"a"}, {}, {"a", "b", "b", "c"}, 4, {"c=a"}, {}},
         {"chain ending in a delete", {"a"}, {}, {"a", "b", "b", ""}, 4, {}, {}},

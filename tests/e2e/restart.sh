@@ -106,10 +106,24 @@ wait_restart() {
     fail "the restart did not finish within a minute"
     return 1
 }
+# wineboot -k -r leaves Wine's mount manager stopped, and without it the system names no volume any more, so no
+# delayed move between two folders could be registered after it; a real restart starts the services again. A new
+# server does: its start-up finds the pending list that the restart used up, and the desktop is started with its
+# output away from the test's, as at the start of the run.
+restart_services() {
+    (
+        export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
+        . "$(dirname "$0")/../../tools/wine-env.sh"
+        stop_wineserver
+        start_wineserver
+        start_desktop
+    )
+}
 restart() {
     expect_restart
     timeout 120 "$wine_run" wineboot -k -r </dev/null >/dev/null 2>&1 || fail "wineboot -k -r"
     wait_restart
+    restart_services
 }
 
 # WININIT.INI and WININIT.BAK of the prefix, found whatever the case of their names on the Linux side,

@@ -187,7 +187,7 @@ TEST_F(ApplyTest, RunsEveryRowReportsAndRegistersOnlyTheDelayedOneAgain)
                              {"update.txt", Path("held.txt"), 0, overlayWaiting, false}};
     EXPECT_EQ(gui::ReadRows(m_hList), rows);
     EXPECT_EQ(ts::ReadFile(Path("target.txt")), "new");
-    EXPECT_EQ(ts::ReadFile(Path("new.txt")), "new");
+    EXPECT_FALSE(ts::Exists(Path("new.txt"))) << "a pending replace moves its source over the target, as the restart";
     EXPECT_FALSE(ts::Exists(Path("obsolete.txt")));
     EXPECT_EQ(ts::ReadFile(Path("kept.txt")), "kept");
     EXPECT_EQ(ts::ReadFile(Path("newer.dll")), newer);
@@ -225,7 +225,7 @@ TEST_F(ApplyTest, OperationsOntoThemselvesFailAndAreNotRegisteredAgain)
     ts::WriteFile(Path("f.txt"), "f");
     ts::HeldFile hold(Path("held.txt"));
     ASSERT_TRUE(hold.IsHeld());
-    StartWithPending({{Path("held.txt"), Path("held.txt")}, {Path("f.txt"), Path("F.TXT")}});
+    StartWithPending({{Path("held.txt"), Path("held.txt")}, {Path("f.txt"), Path(".\\f.txt")}});
 
     gui::Click(Control(IDOK));
     AcknowledgeMessage(Text("0 文件已成功被处理且 2 失败。"), IDI_ERROR);
@@ -236,7 +236,7 @@ TEST_F(ApplyTest, OperationsOntoThemselvesFailAndAreNotRegisteredAgain)
     EXPECT_EQ(ts::ReadFile(Path("held.txt")), "held");
     EXPECT_EQ(ts::ReadFile(Path("f.txt")), "f");
     std::string refused = ts::SystemErrorText(ERROR_INVALID_PARAMETER);
-    ExpectLog({{Path("held.txt"), refused}, {Path("F.TXT"), refused}});
+    ExpectLog({{Path("held.txt"), refused}, {Path(".\\f.txt"), refused}});
 }
 
 TEST_F(ApplyTest, WithEveryLoadedRowRemovedClearsTheSystemListWithoutAWord)
@@ -304,13 +304,15 @@ TEST_F(ApplyTest, ProtectedQuestionAnsweredNoChangesNothingAndIsAskedOnce)
 
     // Done rows are not looked at, so a list of only done rows asks nothing, runs nothing and still logs. A pair
     // that another run registered since the start-up was never the window's: it stays pending.
+    EXPECT_FALSE(ts::Exists(Path("a.txt"))) << "a pending replace moves its source over the target, as the restart";
     ts::WriteFile(LogPath(), "");
-    WritePending({{Path("a.txt"), ""}});
+    ts::WriteFile(Path("c.txt"), "c.txt");
+    WritePending({{Path("c.txt"), ""}});
     gui::Click(Control(IDOK));
     ExpectNoMessageBox();
     EXPECT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, value));
-    EXPECT_EQ(value, PendingData({{Path("a.txt"), ""}}));
-    EXPECT_TRUE(ts::Exists(Path("a.txt")));
+    EXPECT_EQ(value, PendingData({{Path("c.txt"), ""}}));
+    EXPECT_TRUE(ts::Exists(Path("c.txt")));
     ExpectLog(log);
 }
 

@@ -374,7 +374,12 @@ TEST_F(ListTest, EmptyListShowsItsMessageUntilARowExists)
     AnswerQuestion(Text(kRemoveQuestion), IDYES);
     ExpectNoMessageBox();
     Focus(Control(IDCANCEL));
-    Box again = Ink(gui::CaptureClient(m_hList), nHeader);
+    // The list repaints once its last row has gone, which a loaded machine may leave for a moment.
+    Box again;
+    gui::WaitFor([&] {
+        again = Ink(gui::CaptureClient(m_hList), nHeader);
+        return again.nPixels == text.nPixels;
+    });
     EXPECT_EQ(again.nPixels, text.nPixels);
     EXPECT_EQ(again.nTop, text.nTop);
     EXPECT_EQ(again.nLeft, text.nLeft);

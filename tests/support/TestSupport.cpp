@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace ts
@@ -479,6 +481,130 @@ bool MakeSymbolicLink(const std::string& target, const std::string& link)
     RunAndWait("Z:\\bin\\ln -s " + Quote(unixTarget) + " " + Quote(unixLink), 5000);
     for (int i = 0; i < 100 && !Exists(link); ++i)
         Sleep(50);
-    return (GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && Exists(link);
+    DWORD dwAttributes = GetFileAttributesA(link.c_str());
+    return dwAttributes != INVALID_FILE_ATTRIBUTES &&
+           ((dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY));
+}
+
+std::vector<std::string> Snapshot(const std::string& folder)
+{
+    std::vector<std::string> items;
+    WIN32_FIND_DATAA data;
+    HANDLE hFind = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return items;
+    do
+    {
+        std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = folder + "\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            items.push_back(path + "\\");
+            for (const std::string& item : Snapshot(path))
+                items.push_back(item);
+        }
+        else
+        {
+            items.push_back(path + "=" + ReadFile(path));
+        }
+    } while (FindNextFileA(hFind, &data));
+    FindClose(hFind);
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+bool RunLinuxShell(const std::string& command, bool (*pfnDone)(const std::string&), const std::string& arg)
+{
+    RunAndWait("Z:\\bin\\sh -c " + Quote(command), 10000);
+    for (int i = 0; i < 100 && !pfnDone(arg); ++i)
+        Sleep(50);
+    return pfnDone(arg);
+}
+
+namespace
+{
+// The kernel reports the mount table's size as 0, so it is read until it ends.
+bool IsMounted(const std::string& mount)
+{
+    std::string table;
+    HANDLE hFile = CreateFileA("Z:\\proc\\mounts", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    char buffer[4096];
+    DWORD dwRead = 0;
+    while (::ReadFile(hFile, buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0)
+        table.append(buffer, dwRead);
+    CloseHandle(hFile);
+    return table.find(" " + mount + " tmpfs ") != std::string::npos;
+}
+
+bool IsNotMounted(const std::string& mount)
+{
+    return !IsMounted(mount);
+}
+
+bool IsMissing(const std::string& path)
+{
+    return !Exists(path);
+}
+} // namespace
+
+ScratchVolume::ScratchVolume(char chDrive, const char* pszSize)
+{
+    const char* pszPrefix = getenv("WINEPREFIX");
+    if (pszPrefix == nullptr)
+    {
+        m_strProblem = "WINEPREFIX is not set";
+        return;
+    }
+    char chLower = static_cast<char>(chDrive | 0x20);
+    m_strMount = std::string(pszPrefix) + "/scratch-volume-" + chLower;
+    m_strDrive = std::string(pszPrefix) + "/dosdevices/" + chLower + ":";
+    m_strRoot = std::string(1, static_cast<char>(chLower - 'a' + 'A')) + ":";
+    if (!RunLinuxShell("umount " + m_strMount + " 2>/dev/null; mkdir -p " + m_strMount + " && mount -t tmpfs -o size=" +
+                           pszSize + " tmpfs " + m_strMount + " && ln -sfn " + m_strMount + " " + m_strDrive,
+                       IsMounted, m_strMount))
+    {
+        m_strProblem = "cannot mount a tmpfs at " + m_strMount + " (not root?)";
+        return;
+    }
+    ULARGE_INTEGER total = {};
+    for (int i = 0; i < 100 && !GetDiskFreeSpaceExA((m_strRoot + "\\").c_str(), nullptr, &total, nullptr); ++i)
+        Sleep(50);
+    if (total.QuadPart == 0)
+        m_strProblem = "drive " + m_strRoot + " does not show the tmpfs";
+}
+
+ScratchVolume::~ScratchVolume()
+{
+    if (!m_strMount.empty())
+        RunLinuxShell("rm -f " + m_strDrive + "; umount " + m_strMount, IsNotMounted, m_strMount);
+}
+
+ImmutablePath::ImmutablePath(const std::string& path)
+{
+    std::string unix = UnixPath(path);
+    if (unix.empty() || !Exists(path))
+    {
+        m_strProblem = "no Linux path for " + path;
+        return;
+    }
+    // The marker lies beside the path, where the flag does not reach, and appears once chattr has set it.
+    std::string marker = path + ".immutable";
+    if (!RunLinuxShell("chattr +i '" + unix + "' && touch '" + unix + ".immutable'", Exists, marker))
+    {
+        m_strProblem = "chattr +i failed on " + unix + " (not root, or no such flag on this file system?)";
+        return;
+    }
+    m_strUnix = unix;
+    m_strMarker = marker;
+}
+
+ImmutablePath::~ImmutablePath()
+{
+    if (!m_strUnix.empty())
+        RunLinuxShell("chattr -i '" + m_strUnix + "' && rm -f '" + m_strUnix + ".immutable'", IsMissing, m_strMarker);
 }
 } // namespace ts

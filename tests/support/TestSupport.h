@@ -132,6 +132,50 @@ std::wstring Utf16(const char* pszUtf8);
 // its environment. Returns the second run's exit code.
 int RunAgainAsWindows98(const char* pszChildMarker);
 
-// A Unix symbolic link inside the prefix's drive, which Windows programs see as a reparse point.
+// A Unix symbolic link inside the prefix's drive. Windows programs see one to a folder as a reparse point, one to
+// a file as a plain file.
 bool MakeSymbolicLink(const std::string& target, const std::string& link);
+
+// Every path below a folder, sorted, folders ending in a backslash and files followed by "=" and their data.
+std::vector<std::string> Snapshot(const std::string& folder);
+
+// Runs a command of the Linux shell, which Wine starts without waiting for it, and waits up to five seconds for
+// bDone to hold.
+bool RunLinuxShell(const std::string& command, bool (*pfnDone)(const std::string&), const std::string& arg);
+
+// A second volume of the given size behind a drive letter: a tmpfs mounted for the test, and removed afterwards.
+// Mounting needs root, as in CI. Wine's services, started before the drive was, name no volume for it.
+class ScratchVolume
+{
+public:
+    ScratchVolume(char chDrive, const char* pszSize);
+    ~ScratchVolume();
+    ScratchVolume(const ScratchVolume&) = delete;
+    ScratchVolume& operator=(const ScratchVolume&) = delete;
+
+    // Empty when the volume is ready.
+    const std::string& Problem() const { return m_strProblem; }
+    // "T:" for drive T.
+    const std::string& Root() const { return m_strRoot; }
+
+private:
+    std::string m_strMount, m_strDrive, m_strRoot, m_strProblem;
+};
+
+// A file or folder that no one may change while the object lives, root included (Linux's immutable flag; needs
+// root and a file system that has the flag).
+class ImmutablePath
+{
+public:
+    explicit ImmutablePath(const std::string& path);
+    ~ImmutablePath();
+    ImmutablePath(const ImmutablePath&) = delete;
+    ImmutablePath& operator=(const ImmutablePath&) = delete;
+
+    // Empty when the flag is set.
+    const std::string& Problem() const { return m_strProblem; }
+
+private:
+    std::string m_strUnix, m_strMarker, m_strProblem;
+};
 } // namespace ts

@@ -111,7 +111,6 @@ TEST_F(FileEntryTest, CarriesOutFreeOperationsAtOnce)
     EXPECT_TRUE(ts::ReadPendingPairs().empty());
 }
 
-// Wine's ReplaceFileA does not carry the target's attributes over as Windows does, so they are not checked here.
 TEST_F(FileEntryTest, ReplaceLeavesNoTemporaryFile)
 {
     std::string src = File("src.txt", "new");
@@ -142,6 +141,13 @@ TEST_F(FileEntryTest, RefusalsCarryTheirReason)
         {folder, folder + "\\sub", ERROR_INVALID_PARAMETER},
         {file, "NUL", ERROR_INVALID_NAME},
         {"CON", "", ERROR_INVALID_NAME},
+        {file, m_temp / "clock$", ERROR_INVALID_NAME},
+        {"CONIN$", m_temp / "in.txt", ERROR_INVALID_NAME},
+        {file, "CONOUT$", ERROR_INVALID_NAME},
+        {file, m_temp / "b.txt:s", ERROR_INVALID_NAME},
+        {file, m_temp / "a.txt::$DATA", ERROR_INVALID_NAME},
+        {file + ":s", m_temp / "g.txt", ERROR_INVALID_NAME},
+        {file + ":s", "", ERROR_INVALID_NAME},
     };
     for (const Case& c : cases)
     {
@@ -297,15 +303,83 @@ TEST_F(FileEntryTest, NonEmptyFolderDeleteIsRegistered)
     EXPECT_EQ(ts::ReadPendingPairs(), (std::vector<std::string>{Nt(folder), ""}));
 }
 
-TEST_F(FileEntryTest, RefusedRegistrationKeepsTheFirstError)
+// As root, Wine never refuses a registration: the refusal comes through the seam.
+TEST_F(FileEntryTest, RefusedRegistrationKeepsTheFirstErrorAndTheAttributes)
 {
-    std::string held = File("held.txt");
+    const DWORD kAll = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    std::string held = File("held.txt"), source = File("new.txt", "new");
+    ASSERT_TRUE(SetFileAttributesA(held.c_str(), kAll));
     ts::HeldFile holder(held);
+    ASSERT_TRUE(holder.IsHeld());
     ts::SystemCallOverride moveFileEx(&CSystemCalls::pfnMoveFileEx, RefuseToSchedule);
-    CFileEntry entry(held.c_str(), "");
-    EXPECT_EQ(entry.Execute(FALSE), statusFailed);
-    EXPECT_EQ(entry.m_dwLastError, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    EXPECT_EQ(entry.GetOverlayIndex(), 2);
+    CFileEntry remove(held.c_str(), "");
+    EXPECT_EQ(remove.Execute(FALSE), statusFailed);
+    EXPECT_EQ(remove.m_dwLastError, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(remove.GetOverlayIndex(), 2);
+    EXPECT_EQ(GetFileAttributesA(held.c_str()), kAll) << "what the delete cleared is put back";
+
+    CFileEntry replace(source.c_str(), held.c_str());
+    EXPECT_EQ(replace.Execute(FALSE), statusFailed);
+    EXPECT_EQ(replace.m_dwLastError, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(GetFileAttributesA(held.c_str()), kAll) << "what the replace cleared is put back";
+    holder.Release();
+    EXPECT_EQ(ts::ReadFile(held), "data");
+    SetFileAttributesA(held.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+namespace
+{
+struct MoveCall
+{
+    std::string source, target;
+    DWORD dwFlags;
+    bool operator==(const MoveCall& other) const
+    {
+        return source == other.source && target == other.target && dwFlags == other.dwFlags;
+    }
+};
+std::vector<MoveCall> g_moveCalls;
+
+BOOL WINAPI RecordMove(LPCSTR pszSource, LPCSTR pszTarget, DWORD dwFlags)
+{
+    g_moveCalls.push_back({pszSource, pszTarget ? pszTarget : "", dwFlags});
+    return MoveFileExA(pszSource, pszTarget, dwFlags);
+}
+
+std::ostream& operator<<(std::ostream& os, const MoveCall& call)
+{
+    return os << call.source << " -> " << call.target << " flags " << call.dwFlags;
+}
+} // namespace
+
+// Wine answers a rename that changes only the letter case with success and keeps the old case on disk, so the
+// request is seen on its way to the system.
+TEST_F(FileEntryTest, ANewLetterCaseOfTheNameIsARenameThatReachesTheSystem)
+{
+    std::string file = File("readme.txt"), folder = Folder("docs"), empty = Folder("empty");
+    File("docs\\in.txt", "in");
+    ts::SystemCallOverride moveFileEx(&CSystemCalls::pfnMoveFileEx, RecordMove);
+    struct Case
+    {
+        std::string source, target;
+        int nAction;
+    } cases[] = {
+        {file, m_temp / "README.txt", actionRename},
+        {file, m_temp / ".\\ReadMe.TXT", actionRename},
+        {folder, m_temp / "DOCS", actionMove},
+        {empty, m_temp / "Empty", actionMove},
+    };
+    for (const Case& c : cases)
+    {
+        g_moveCalls.clear();
+        CFileEntry entry(c.source.c_str(), c.target.c_str());
+        EXPECT_EQ(entry.m_nAction, c.nAction) << c.target;
+        EXPECT_EQ(entry.Execute(FALSE), statusMoved) << c.target;
+        EXPECT_EQ(g_moveCalls, (std::vector<MoveCall>{{c.source, c.target, 0}}));
+        EXPECT_TRUE(ts::Exists(c.target)) << c.target;
+    }
+    EXPECT_EQ(ts::ReadFile(m_temp / "docs\\in.txt"), "in");
+    EXPECT_TRUE(ts::ReadPendingPairs().empty());
 }
 
 TEST_F(FileEntryTest, ReplaceOntoAFolderFailsAndRegistersNothing)

@@ -148,11 +148,44 @@ TEST(Platform, CopyNameIsAFullPathOrNothing)
 TEST(Platform, DeviceNamesWhateverTheirFolderAndExtension)
 {
     for (const char* psz : {"NUL", "nul", "C:\\x\\nul.txt", "con", "PRN.log", "aux", "C:\\x\\AUX .txt", "COM1", "com9.a.b",
-                            "LPT1", "C:\\x\\lpt9", "nul:", "C:\\x\\nul\\", "C:/x/con"})
+                            "LPT1", "C:\\x\\lpt9", "nul:", "C:\\x\\nul\\", "C:/x/con", "CLOCK$", "C:\\x\\clock$.txt",
+                            "conin$", "CONOUT$", "C:\\x\\ConOut$ .log"})
         EXPECT_TRUE(IsDeviceName(psz)) << psz;
     for (const char* psz : {"", "C:\\x\\null.txt", "COM0", "COM10", "LPT", "C:\\nul\\x.txt", "xnul", "C:\\x\\connect.txt",
-                            "C:\\x\\com1x.txt", "C:\\"})
+                            "C:\\x\\com1x.txt", "C:\\", "CLOCK", "CONIN", "C:\\x\\conout$x", "COM1$", "C:\\clock$\\x.txt"})
         EXPECT_FALSE(IsDeviceName(psz)) << psz;
+}
+
+TEST(Platform, StreamPartsAreColonsAfterTheDrive)
+{
+    for (const char* psz : {"b.txt:s", "C:\\x\\a.txt::$DATA", "C:\\x\\a.txt:s:$DATA", "\\\\?\\C:\\x\\a.txt:s", "x:y:z",
+                            "\\\\server\\share\\a.txt:s", "C:\\dir:s\\a.txt"})
+        EXPECT_TRUE(HasStreamPart(psz)) << psz;
+    for (const char* psz : {"", "C:", "C:\\", "C:\\x\\a.txt", "c:a.txt", "\\\\?\\C:\\x\\a.txt", "\\\\.\\C:\\x",
+                            "\\\\server\\share\\a.txt", "a.txt"})
+        EXPECT_FALSE(HasStreamPart(psz)) << psz;
+}
+
+TEST(Platform, ACaseOnlyRenameKeepsThePathAndChangesTheLastName)
+{
+    struct Case
+    {
+        const char* pszSource;
+        const char* pszTarget;
+        BOOL bCaseOnly;
+    } cases[] = {
+        {"C:\\x\\readme.txt", "C:\\x\\README.txt", TRUE},
+        {"C:\\x\\readme.txt", "c:\\X\\.\\Readme.TXT", TRUE},
+        {"C:\\x\\docs", "C:\\x\\DOCS\\", TRUE},
+        {"C:\\x\\readme.txt", "C:\\x\\readme.txt", FALSE},
+        {"C:\\x\\readme.txt", "C:\\X\\readme.txt", FALSE},
+        {"C:\\x\\readme.txt", "C:\\x\\sub\\..\\readme.txt", FALSE},
+        {"C:\\x\\readme.txt", "C:\\x\\other.txt", FALSE},
+        {"C:\\x\\readme.txt", "C:\\y\\README.txt", FALSE},
+        {"C:\\x\\readme.txt", "", FALSE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsCaseOnlyRename(c.pszSource, c.pszTarget), c.bCaseOnly) << c.pszSource << " / " << c.pszTarget;
 }
 
 TEST(Platform, SameObjectByTextOrByIdentity)
@@ -194,7 +227,8 @@ TEST(Platform, SameObjectByTextOrByIdentity)
     EXPECT_TRUE(IsSameVolume(f.c_str(), (temp / "no\\such\\folder\\x.txt").c_str()));
 }
 
-// Linux's /dev/shm is a volume of its own behind drive Z:, and a plain folder to Windows programs.
+// Linux's /dev/shm is a volume of its own behind drive Z:, and a plain folder to Windows programs; Wine names no
+// volume for it (its serial number reads 0), so only two names in one of its folders count as one volume.
 TEST(Platform, VolumesReadOnceGiveTheAnswersOfReadingEachTime)
 {
     ts::TempFolder temp;
@@ -216,8 +250,10 @@ TEST(Platform, VolumesReadOnceGiveTheAnswersOfReadingEachTime)
         {temp / "f.txt", other + "\\x.txt", FALSE},
         {temp / "f.txt", other + "\\o.txt", FALSE},
         {temp / "f.txt", temp / "link\\x.txt", FALSE},
-        {temp / "link\\o.txt", other + "\\x.txt", TRUE},
-        {other + "\\o.txt", temp / "link", TRUE},
+        {temp / "link\\o.txt", other + "\\x.txt", FALSE},
+        {other + "\\o.txt", temp / "link", FALSE},
+        {other + "\\o.txt", other + "\\x.txt", TRUE},
+        {temp / "link\\o.txt", temp / "link\\x.txt", TRUE},
         {other + "\\o.txt", "Z:\\tmp\\x.txt", FALSE},
         {temp / "f.txt", "Z:\\tmp\\x.txt", FALSE},
     };
