@@ -89,6 +89,16 @@ std::wstring FormOrEmpty(const char* pszPath)
 }
 } // namespace
 
+size_t GetMaxPathLength()
+{
+    return WideCalls() != nullptr ? 32767 - 8 : MAX_PATH;
+}
+
+size_t GetPathLength(const std::string& path)
+{
+    return WideCalls() != nullptr ? NameToWide(path).size() : path.size();
+}
+
 std::wstring AddLongPathPrefix(const std::wstring& fullPath)
 {
     if (fullPath.size() < kPlainPathLimit || IsSystemForm(fullPath))
@@ -215,27 +225,37 @@ BOOL LongReplaceFile(const char* pszReplaced, const char* pszReplacement, DWORD 
 
 BOOL CLongFind::FindFirst(const char* pszFolder)
 {
+    return Start(pszFolder, TRUE);
+}
+
+BOOL CLongFind::FindItem(const char* pszPath)
+{
+    return Start(pszPath, FALSE);
+}
+
+BOOL CLongFind::Start(const char* pszPath, BOOL bPattern)
+{
     Close();
     const CWideCalls* pCalls = WideCalls();
     m_bWide = pCalls != nullptr;
     if (m_bWide)
     {
-        std::wstring pattern = GetLongPathForm(pszFolder);
-        if (!pattern.empty() && pattern.back() != L'\\')
+        std::wstring pattern = GetLongPathForm(pszPath);
+        if (bPattern && !pattern.empty() && pattern.back() != L'\\')
             pattern += L'\\';
         WIN32_FIND_DATAW data;
-        m_hFind = pCalls->pfnFindFirstFile((pattern + L"*").c_str(), &data);
+        m_hFind = pCalls->pfnFindFirstFile((bPattern ? pattern + L"*" : pattern).c_str(), &data);
         if (m_hFind != INVALID_HANDLE_VALUE)
             Take(&data, TRUE);
     }
     else
     {
-        std::string pattern = pszFolder ? pszFolder : "";
+        std::string pattern = pszPath ? pszPath : "";
         const char* pLast = FindLastCharMultiByte(pattern.c_str(), '\\');
-        if (!pattern.empty() && (pLast == nullptr || pLast[1] != '\0'))
+        if (bPattern && !pattern.empty() && (pLast == nullptr || pLast[1] != '\0'))
             pattern += '\\';
         WIN32_FIND_DATAA data;
-        m_hFind = FindFirstFileA((pattern + "*.*").c_str(), &data);
+        m_hFind = FindFirstFileA((bPattern ? pattern + "*.*" : pattern).c_str(), &data);
         if (m_hFind != INVALID_HANDLE_VALUE)
             Take(&data, FALSE);
     }
@@ -273,9 +293,11 @@ void CLongFind::Take(const void* pData, BOOL bWide)
         const WIN32_FIND_DATAW* pWide = static_cast<const WIN32_FIND_DATAW*>(pData);
         m_strName = NameFromWide(pWide->cFileName, wcslen(pWide->cFileName));
         m_dwAttributes = pWide->dwFileAttributes;
+        m_dwReparseTag = pWide->dwReserved0;
         return;
     }
     const WIN32_FIND_DATAA* pAnsi = static_cast<const WIN32_FIND_DATAA*>(pData);
     m_strName = pAnsi->cFileName;
     m_dwAttributes = pAnsi->dwFileAttributes;
+    m_dwReparseTag = pAnsi->dwReserved0;
 }

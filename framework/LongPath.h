@@ -14,6 +14,12 @@
 // and entered only with room for an 8.3 name left in MAX_PATH).
 const size_t kPlainPathLimit = MAX_PATH - 12;
 
+// The longest path, in characters with its terminator, that the file calls take: 32,767 less the longest prefix on
+// the NT line, MAX_PATH on 9x/Me.
+size_t GetMaxPathLength();
+// A path's length as the system counts it against that: UTF-16 units on the NT line, bytes on 9x/Me.
+size_t GetPathLength(const std::string& path);
+
 // A full path (C:\..., \\server\share\...) with the prefix that lets the wide calls take it past MAX_PATH: \\?\ for
 // a drive, \\?\UNC\ for a network path. A shorter path, one already in the system's own form (\\?\, \\.\, \??\) and
 // any other form stay as they are.
@@ -49,13 +55,18 @@ public:
 
     // The folder, not a pattern. FALSE, with the system's error, when it cannot be listed or holds nothing.
     BOOL FindFirst(const char* pszFolder);
+    // The one item that the path names, as its folder lists it (a link as itself).
+    BOOL FindItem(const char* pszPath);
     BOOL FindNext();
     void Close();
 
     std::string m_strName;
     DWORD m_dwAttributes = 0;
+    // The kind of reparse point, where the attributes have FILE_ATTRIBUTE_REPARSE_POINT.
+    DWORD m_dwReparseTag = 0;
 
 private:
+    BOOL Start(const char* pszPath, BOOL bPattern);
     void Take(const void* pData, BOOL bWide);
     HANDLE m_hFind = INVALID_HANDLE_VALUE;
     BOOL m_bWide = FALSE;

@@ -1,9 +1,11 @@
 #include "framework/SystemCalls.h"
 
+#include "framework/LongPath.h"
+
 CSystemCalls& SystemCalls()
 {
     static CSystemCalls calls = {
-        MoveFileExA,
+        LongMoveFileEx,
         nullptr,
         TerminateProcess,
         LoadLibraryA,

@@ -11,7 +11,7 @@
 struct CSystemCalls
 {
     // Only Windows 9x/Me answers ERROR_CALL_NOT_IMPLEMENTED to a delayed move, and as root Wine never refuses
-    // to register one. Wine also answers a rename that changes only the letter case with success and keeps the
+    // to register one. The real call is the wide layer's (framework/LongPath.h), which takes any name and length. Wine also answers a rename that changes only the letter case with success and keeps the
     // old case on disk, so that only here can a test see the rename reach the system.
     BOOL(WINAPI* pfnMoveFileEx)(LPCSTR pszSource, LPCSTR pszTarget, DWORD dwFlags);
     // Wine's sfc.dll protects no file. The real call is the protection service's own, found when sfc.dll loads;

@@ -130,4 +130,5 @@
 #define IDS_HELD_BY                     65
 #define IDS_CLOSE_TO_AVOID_RESTART      66
 #define IDS_HOLDER_SEPARATOR            67
+#define IDS_NAME_NOT_SPELLED            80
 #define IDS_APP_TITLE                   57344

@@ -21,6 +21,8 @@ public:
     void UpdateApplyButton();
     // Puts a new entry in the list unless the list has it; with bEdit the user confirms its target first.
     BOOL AddEntry(const char* pszSource, const char* pszTarget, BOOL bEdit = FALSE);
+    // TRUE for a path spelled whole; else says that this Windows cannot hand the name over (string 80).
+    static BOOL IsSpelledOrSaid(const char* pszPath);
     BOOL AddRenameEntry(const char* pszPath);
     BOOL AddFolderDeleteEntries(const char* pszFolder);
 

@@ -87,6 +87,12 @@ void CUpdateDlg::OnOK()
             m_editTarget.SetFocus();
         return;
     }
+    if (!IsSpelledPath(m_strTarget.c_str()))
+    {
+        ShowMessage(IDS_NAME_NOT_SPELLED, MB_ICONERROR, m_strTarget.c_str());
+        m_editTarget.SetFocus();
+        return;
+    }
     if (!(bFile ? OnOKFile() : OnOKFolder()))
     {
         m_editTarget.SetFocus();
