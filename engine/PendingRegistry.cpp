@@ -3,6 +3,7 @@
 #include "engine/Platform.h"
 #include "engine/WininitStore.h"
 #include "framework/Handle.h"
+#include "framework/LongPath.h"
 #include "framework/Strings.h"
 #include "framework/SystemCalls.h"
 #include "engine/Wow64.h"
@@ -143,12 +144,15 @@ void AppendWide(std::string& bytes, const std::wstring& text)
 // The system's form of a registered path: \\??\\ before the full path, as MoveFileEx stores it.
 std::wstring SystemForm(const char* pszPath)
 {
-    char szFull[MAX_PATH];
-    wchar_t wide[MAX_PATH];
-    DWORD n = GetFullPathNameA(pszPath, MAX_PATH, szFull, nullptr);
-    if (n == 0 || n >= MAX_PATH || MultiByteToWideChar(CP_ACP, 0, szFull, -1, wide, MAX_PATH) == 0)
-        return std::wstring();
-    return L"\\??\\" + std::wstring(wide);
+    // The system turns the wide call's \\?\ (and \\?\UNC\) form into its own, and a network path into \??\UNC\.
+    std::wstring form = GetLongPathForm(pszPath);
+    if (form.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        return L"\\??\\UNC\\" + form.substr(8);
+    if (form.compare(0, 4, L"\\\\?\\") == 0)
+        return L"\\??\\" + form.substr(4);
+    if (form.compare(0, 2, L"\\\\") == 0)
+        return L"\\??\\UNC\\" + form.substr(2);
+    return form.empty() ? form : L"\\??\\" + form;
 }
 
 void OwnRegistered(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting)

@@ -204,6 +204,22 @@ TEST_F(NamesTest, EachOperationOfTheCommandLineTakesAnyName)
     EXPECT_EQ(Items(r), expected);
 }
 
+TEST_F(NamesTest, ProcessListRunsPendingPairsOfAnyName)
+{
+    ts::ClearPendingValues();
+    MakeFile(m_root + L"\\" + kHangul, "delete me");
+    MakeFile(m_root + L"\\" + kCyrillic, "move me");
+    ts::WriteWideValue("PendingFileRenameOperations", REG_MULTI_SZ,
+                       ts::WideMultiSz({L"\\??\\" + m_root + L"\\" + kHangul, L"", L"\\??\\" + m_root + L"\\" + kCyrillic,
+                                        L"\\??\\" + m_root + L"\\" + kMixed}));
+    EXPECT_EQ(Trivalen(L"/processlist"), 5u);
+    EXPECT_FALSE(Exists(m_root + L"\\" + kHangul));
+    EXPECT_EQ(Data(m_root + L"\\" + kMixed), "move me");
+    std::string value;
+    EXPECT_FALSE(ts::ReadWideValue("PendingFileRenameOperations", value)) << "nothing is left pending";
+    ts::ClearPendingValues();
+}
+
 TEST_F(NamesTest, AFileAtA320CharacterPathIsDeletedAndReplaced)
 {
     std::wstring folder = m_root + L"\\tree";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,13 +106,23 @@ TEST_F(PendingList, ProcessListDoesWhatTheRestartWould)
     }
 }
 
-// True when the ANSI code page has no spelling of the text, which is what the case needs.
+// True when the system's ANSI code page has no spelling of the text, which is what the case needs. The program
+// itself sets UTF-8 (the test program too); its build without that setting runs under the system's, as Windows
+// before 10 version 1903 runs every build.
 bool IsUnspellable(const std::wstring& text)
 {
+    char szCodePage[16] = "";
+    GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE, szCodePage, sizeof(szCodePage));
     BOOL bDefault = FALSE;
     char buffer[MAX_PATH * 2];
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, buffer, sizeof(buffer), nullptr, &bDefault);
+    WideCharToMultiByte(static_cast<UINT>(atoi(szCodePage)), 0, text.c_str(), -1, buffer, sizeof(buffer), nullptr,
+                        &bDefault);
     return bDefault != FALSE;
+}
+
+DWORD TrivalenSystemCodePage(const std::string& args)
+{
+    return ts::RunAndWait(Quote(ts::HelperPath("trivalen_syscp.exe")) + " " + args);
 }
 
 TEST_F(PendingList, PairsTheCodePageCannotSpellStayPendingAndTheBackupKeepsEveryByte)
@@ -132,7 +143,7 @@ TEST_F(PendingList, PairsTheCodePageCannotSpellStayPendingAndTheBackupKeepsEvery
                                             moveToEmoji[0], moveToEmoji[1]});
     ts::WriteWideValue("PendingFileRenameOperations", REG_MULTI_SZ, original);
 
-    EXPECT_EQ(Trivalen("/processlist"), 5u);
+    EXPECT_EQ(TrivalenSystemCodePage("/processlist"), 5u);
     EXPECT_FALSE(ts::Exists(free));
     EXPECT_EQ(ts::ReadFile(source), "source");
     EXPECT_NE(GetFileAttributesW(hangul.c_str()), INVALID_FILE_ATTRIBUTES);

@@ -10,11 +10,11 @@ add_test(NAME e2e_pending64 COMMAND e2e_pending)
 set_tests_properties(e2e_pending64 PROPERTIES RESOURCE_LOCK pending TIMEOUT 600 ENVIRONMENT TRIVALEN_EXE=trivalen64.exe)
 
 # Names outside every legacy code page and paths past MAX_PATH, under a Chinese and an English locale.
-trivalen_add_test(e2e_names SOURCES e2e/NamesTest.cpp)
+trivalen_add_test(e2e_names SOURCES e2e/NamesTest.cpp LOCKS pending)
 add_test(NAME e2e_names_en COMMAND e2e_names)
-set_tests_properties(e2e_names_en PROPERTIES ENVIRONMENT TRIVALEN_LC_ALL=C.UTF-8)
+set_tests_properties(e2e_names_en PROPERTIES RESOURCE_LOCK pending ENVIRONMENT TRIVALEN_LC_ALL=C.UTF-8)
 add_test(NAME e2e_names64 COMMAND e2e_names)
-set_tests_properties(e2e_names64 PROPERTIES ENVIRONMENT TRIVALEN_EXE=trivalen64.exe)
+set_tests_properties(e2e_names64 PROPERTIES RESOURCE_LOCK pending ENVIRONMENT TRIVALEN_EXE=trivalen64.exe)
 
 add_executable(wininit_writer e2e/wininit_writer.cpp)
 target_link_libraries(wininit_writer PRIVATE engine)
@@ -37,6 +37,10 @@ foreach(run held pending reboot wininit system names held:64 pending:64 reboot:6
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/restart.sh ${TRIVALEN_WINE_RUN} ${CMAKE_BINARY_DIR} ${scenario} ${exe})
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE TIMEOUT 300 SKIP_RETURN_CODE 77)
 endforeach()
+add_test(NAME e2e_restart_pending_syscp
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/restart.sh ${TRIVALEN_WINE_RUN} ${CMAKE_BINARY_DIR} pending
+                 tests/bin/trivalen_syscp.exe)
+set_tests_properties(e2e_restart_pending_syscp PROPERTIES RUN_SERIAL TRUE TIMEOUT 300)
 add_test(NAME e2e_restart_names_en
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/restart.sh ${TRIVALEN_WINE_RUN} ${CMAKE_BINARY_DIR} names trivalen.exe)
 set_tests_properties(e2e_restart_names_en PROPERTIES RUN_SERIAL TRUE TIMEOUT 300 ENVIRONMENT TRIVALEN_LC_ALL=C.UTF-8)

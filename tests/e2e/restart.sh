@@ -193,8 +193,10 @@ scenario_held() {
     check "the pending list is used up" no_pending
 }
 
-# /processlist over a list as the system keeps it: a chain whose first source is held, and a pair whose path the
-# ANSI code page cannot spell. The restart must carry out all of it, in the list's order.
+# /processlist over a list as the system keeps it: a chain whose first source is held, and a pair whose path a legacy
+# ANSI code page cannot spell: under the program's UTF-8 it is moved at once, by the build that runs under the
+# system's code page (as Windows before 10 version 1903 runs it) it is kept for the restart. The restart must carry
+# out all of it, in the list's order.
 scenario_pending() {
     echo one >"$(u a.txt)"
     echo old >"$(u c.txt)"
@@ -207,8 +209,13 @@ scenario_pending() {
 
     trivalen 6 /processlist
     local untouched=yes
-    has a.txt one && has c.txt old && has 한글.txt hangul || untouched=no
-    check "before the restart nothing has moved" test $untouched = yes
+    has a.txt one && has c.txt old || untouched=no
+    check "before the restart the chain has not moved" test $untouched = yes
+    if [ "$(basename "$exe")" = trivalen_syscp.exe ]; then
+        check "the pair the code page cannot spell: kept for the restart" has 한글.txt hangul
+    else
+        check "the pair of any name: moved at once" has moved.txt hangul
+    fi
 
     restart
     check "chain: the last target has the first source's data" has c.txt one

@@ -133,7 +133,8 @@ TEST_F(PendingRegistryTest, ReaderKeepsTheReplaceMarkAndPairsOnWhatAnEarlierPair
 TEST_F(PendingRegistryTest, ClearingTakesOffWhatThisProcessReadOrRegisteredAndWritesTheRestBack)
 {
     std::string old = m_folder / "old.txt", b = m_folder / "b.txt", c = m_folder / "c.txt";
-    std::wstring hangul = ts::Wide(m_folder.Path()) + L"\\\uD55C\uAE00.txt";
+    // A lone surrogate, which no code page spells, UTF-8 included.
+    std::wstring hangul = ts::Wide(m_folder.Path()) + L"\\\xD800\uD55C\uAE00.txt";
     std::wstring read[] = {L"\\??\\" + ts::Wide(old), L"", L"\\??\\" + hangul, L""};
     std::wstring foreign[] = {L"\\??\\" + ts::Wide(b), L""};
     ts::WriteWideValue(kPendingValue, REG_MULTI_SZ, ts::WideMultiSz({read[0], read[1], read[2], read[3]}));

@@ -103,6 +103,30 @@ TEST_F(NamesTest, DroppedNamesReachTheRowsWhole)
     EXPECT_NE(tip.find(A(kCyrillic + L"\\" + kHangul)), std::string::npos) << tip;
 }
 
+// Windows before 10 version 1903 hands a name outside the code page to the ANSI calls with "?" in its place; the
+// program's UTF-8 setting keeps that from happening here, so the chooser's answer comes through its seam and the
+// drop is an ANSI one.
+TEST_F(NamesTest, ANameWithQuestionMarksIsRefusedBeforeAnyRowIsMade)
+{
+    MakeFile(W(L"plain.txt"), "plain");
+    std::string spelled = A(L"plain.txt"), unspelled = A(L"??.txt");
+    m_choosers->Files(m_folder.Path(), {"plain.txt", "??.txt"});
+    Command(ID_ADD_DELETE);
+    AcknowledgeMessage(FormatString(LoadStdString(IDS_NAME_NOT_SPELLED).c_str(), unspelled.c_str()), IDI_ERROR);
+    ExpectIdle();
+    EXPECT_EQ(Entries(), (std::vector<EntryInfo>{{spelled, "", actionDelete}}));
+
+    CreateDirectoryW(W(L"dst").c_str(), nullptr);
+    m_choosers->Folder(A(L"dst"));
+    HDROP hDrop = MakeDrop({unspelled});
+    ASSERT_NE(hDrop, nullptr);
+    PostMessageA(m_hDlg, WM_DROPFILES, reinterpret_cast<WPARAM>(hDrop), 0);
+    AcknowledgeMessage(FormatString(LoadStdString(IDS_NAME_NOT_SPELLED).c_str(), unspelled.c_str()), IDI_ERROR);
+    ExpectIdle();
+    EXPECT_EQ(Entries().size(), 1u);
+    EXPECT_TRUE(Exists(W(L"plain.txt")));
+}
+
 TEST_F(NamesTest, PendingPairsOfAnyNameAreShownRunByApplyAndLoggedInUtf8)
 {
     MakeFile(W(kHangul), "delete me");
