@@ -41,7 +41,9 @@ BOOL CMainApp::InitInstance()
     CAppCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
     // A path that reached the program with question marks in it names another file or none: nothing is touched.
-    if (!cmdInfo.m_strSource.empty() && !cmdInfo.m_bProcessList && !IsCommandLineWhole())
+    if (!cmdInfo.m_strSource.empty() && !cmdInfo.m_bProcessList &&
+        (!IsCommandLineWhole() || !IsSpelledPath(cmdInfo.m_strSource.c_str()) ||
+         !IsSpelledPath(cmdInfo.m_strTarget.c_str())))
     {
         m_nExitCode = statusFailed;
         return FALSE;

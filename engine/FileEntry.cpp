@@ -27,7 +27,7 @@ const char kTempExtension[] = ".tmp";
 // Temporary names tried beside one target before the replace gives up.
 const DWORD kTempTries = 4096;
 
-// ReplaceFileA reports a target that it could not take away as ERROR_UNABLE_TO_REMOVE_REPLACED.
+// ReplaceFile reports a target that it could not take away as ERROR_UNABLE_TO_REMOVE_REPLACED.
 bool IsInUseError(DWORD dwError)
 {
     return dwError == ERROR_ACCESS_DENIED || dwError == ERROR_SHARING_VIOLATION ||

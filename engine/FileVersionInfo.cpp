@@ -18,9 +18,7 @@ struct CWideVersionCalls
 {
     CWideVersionCalls()
     {
-        OSVERSIONINFOA info = {};
-        info.dwOSVersionInfoSize = sizeof(info);
-        if (!GetVersionExA(&info) || info.dwPlatformId != VER_PLATFORM_WIN32_NT)
+        if (!IsNtPlatform())
             return;
         pfnGetSize = GetSystemProc<PFN_GET_VERSION_SIZE_W>("version.dll", "GetFileVersionInfoSizeW");
         pfnGet = GetSystemProc<PFN_GET_VERSION_W>("version.dll", "GetFileVersionInfoW");

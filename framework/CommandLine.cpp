@@ -118,9 +118,7 @@ void ParseCommandLine(CCommandLineInfo& info, const char* pszCommandLine)
 BOOL IsCommandLineWhole()
 {
     typedef LPWSTR(WINAPI * PFN_GET_COMMAND_LINE_W)();
-    OSVERSIONINFOA info = {};
-    info.dwOSVersionInfoSize = sizeof(info);
-    if (!GetVersionExA(&info) || info.dwPlatformId != VER_PLATFORM_WIN32_NT)
+    if (!IsNtPlatform())
         return TRUE;
     auto pfnGetCommandLineW = GetSystemProc<PFN_GET_COMMAND_LINE_W>("kernel32.dll", "GetCommandLineW");
     if (pfnGetCommandLineW == nullptr)

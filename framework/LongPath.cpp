@@ -13,9 +13,7 @@ struct CWideCalls
 {
     CWideCalls()
     {
-        OSVERSIONINFOA info = {};
-        info.dwOSVersionInfoSize = sizeof(info);
-        if (!GetVersionExA(&info) || info.dwPlatformId != VER_PLATFORM_WIN32_NT)
+        if (!IsNtPlatform())
             return;
         pfnGetFullPathName = GetSystemProc<decltype(pfnGetFullPathName)>("kernel32.dll", "GetFullPathNameW");
         pfnGetFileAttributes = GetSystemProc<decltype(pfnGetFileAttributes)>("kernel32.dll", "GetFileAttributesW");

@@ -1,6 +1,7 @@
 #include "framework/Strings.h"
 
 #include "framework/App.h"
+#include "framework/SystemCalls.h"
 
 #include <cstdio>
 #include <cstring>
@@ -200,9 +201,7 @@ struct CCodePageBytes
         bUtf8 = GetACP() == CP_UTF8;
         // A stub on 9x/Me, so looked up and asked on the NT line only; null elsewhere.
         pfnMapWide = nullptr;
-        OSVERSIONINFOA info = {};
-        info.dwOSVersionInfoSize = sizeof(info);
-        if (GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT)
+        if (IsNtPlatform())
         {
             HMODULE hKernel = GetModuleHandleA("kernel32.dll");
             pfnMapWide = hKernel ? reinterpret_cast<PFN_LCMAP_STRING_W>(

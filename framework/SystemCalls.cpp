@@ -2,6 +2,13 @@
 
 #include "framework/LongPath.h"
 
+BOOL IsNtPlatform()
+{
+    OSVERSIONINFOA info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    return GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
 CSystemCalls& SystemCalls()
 {
     static CSystemCalls calls = {

@@ -35,6 +35,9 @@ struct CSystemCalls
 
 CSystemCalls& SystemCalls();
 
+// The platform is of the NT line, where the wide calls work (on 9x/Me most are stubs).
+BOOL IsNtPlatform();
+
 // An entry point of a system library that every process of the line has loaded (kernel32, ntdll), looked up by
 // name so that nothing newer than the oldest system is imported; null where the system lacks it.
 template <typename T> T GetSystemProc(const char* pszModule, const char* pszName)

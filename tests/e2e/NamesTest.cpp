@@ -110,20 +110,7 @@ std::wstring QuoteW(const std::wstring& s)
 // Runs an executable of the build tree with a wide command line, as a shell of any code page starts it.
 DWORD Run(const std::string& exe, const std::wstring& args)
 {
-    std::wstring cmd = QuoteW(ts::Wide(exe)) + L" " + args;
-    STARTUPINFOW si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return ~0u;
-    CloseHandle(pi.hThread);
-    DWORD dwCode = ~0u;
-    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &dwCode);
-    else
-        TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hProcess);
-    return dwCode;
+    return ts::RunAndWait(QuoteW(ts::Wide(exe)) + L" " + args);
 }
 
 DWORD Trivalen(const std::wstring& args)
@@ -262,6 +249,9 @@ TEST_F(NamesTest, WithoutTheCodePageSettingATreeIsStillDeletedWholeButATypedName
     MakeFile(m_root + L"\\plain.txt", "plain");
     EXPECT_EQ(TrivalenSystemCodePage(QuoteW(m_root + L"\\" + kHangul)), 1u);
     EXPECT_EQ(TrivalenSystemCodePage(QuoteW(m_root + L"\\plain.txt") + L" " + QuoteW(m_root + L"\\" + kHangul)), 1u);
+    // The program's own build refuses such a path alike, where a shell handed it over as typed.
+    EXPECT_EQ(Trivalen(QuoteW(m_root + L"\\??.txt")), 1u);
+    EXPECT_EQ(Trivalen(QuoteW(m_root + L"\\*.txt")), 1u);
     EXPECT_EQ(Data(m_root + L"\\" + kHangul), "kept");
     EXPECT_EQ(Data(m_root + L"\\plain.txt"), "plain");
     EXPECT_EQ(TrivalenSystemCodePage(QuoteW(m_root + L"\\plain.txt")), 5u);

@@ -130,14 +130,11 @@ std::string Quote(const std::string& s)
     return "\"" + s + "\"";
 }
 
-DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs)
+namespace
 {
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    std::string cmd = commandLine;
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return ~0u;
+// The started process's exit code once it ends within the time, else ~0u (it is ended).
+DWORD WaitForExitCode(const PROCESS_INFORMATION& pi, DWORD dwTimeoutMs)
+{
     CloseHandle(pi.hThread);
     DWORD dwCode = ~0u;
     if (WaitForSingleObject(pi.hProcess, dwTimeoutMs) == WAIT_OBJECT_0)
@@ -146,6 +143,29 @@ DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs)
         TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hProcess);
     return dwCode;
+}
+} // namespace
+
+DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs)
+{
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    std::string cmd = commandLine;
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return ~0u;
+    return WaitForExitCode(pi, dwTimeoutMs);
+}
+
+DWORD RunAndWait(const std::wstring& commandLine, DWORD dwTimeoutMs)
+{
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    std::wstring cmd = commandLine;
+    if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return ~0u;
+    return WaitForExitCode(pi, dwTimeoutMs);
 }
 
 DWORD Trivalen(const std::string& args)

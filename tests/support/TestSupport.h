@@ -43,6 +43,8 @@ std::string HelperPath(const std::string& name);
 
 // Starts a command line and waits for its exit code; ~0u on a time-out or a failed start.
 DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs = 60000);
+// The same with a UTF-16 command line, as a shell of any code page starts a program.
+DWORD RunAndWait(const std::wstring& commandLine, DWORD dwTimeoutMs = 60000);
 std::string Quote(const std::string& s);
 // Runs the executable under test with the arguments and waits for its exit code.
 DWORD Trivalen(const std::string& args);

@@ -16,29 +16,6 @@ const std::wstring kHangul = L"\xD55C\xAE00\xD83D\xDE00.txt";                   
 const std::wstring kCyrillic = L"\x0414\x0430\x043D\x043D\x044B\x0435";                    // Данные
 const std::wstring kMixed = L"\x00DCn\x00EF" L"c\x00F6" L"d\x00E9 \x4E2D\x6587.txt";      // Ünïcödé 中文.txt
 
-// A drop as the shell makes it: UTF-16 names.
-HDROP MakeWideDrop(const std::vector<std::wstring>& paths)
-{
-    size_t cb = sizeof(DROPFILES) + sizeof(WCHAR);
-    for (const std::wstring& path : paths)
-        cb += (path.size() + 1) * sizeof(WCHAR);
-    HGLOBAL hGlobal = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, cb);
-    if (hGlobal == nullptr)
-        return nullptr;
-    DROPFILES* pDrop = static_cast<DROPFILES*>(GlobalLock(hGlobal));
-    pDrop->pFiles = sizeof(DROPFILES);
-    pDrop->pt = POINT{20, 20};
-    pDrop->fWide = TRUE;
-    WCHAR* p = reinterpret_cast<WCHAR*>(reinterpret_cast<char*>(pDrop) + sizeof(DROPFILES));
-    for (const std::wstring& path : paths)
-    {
-        memcpy(p, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
-        p += path.size() + 1;
-    }
-    GlobalUnlock(hGlobal);
-    return static_cast<HDROP>(hGlobal);
-}
-
 // A row's column as the list holds it, in UTF-16.
 std::wstring ItemTextW(HWND hList, int nItem, int nColumn)
 {
