@@ -22,6 +22,29 @@ bool IsDotName(const char* pszName)
 {
     return strcmp(pszName, ".") == 0 || strcmp(pszName, "..") == 0;
 }
+
+// A failure that the restart would meet as well, or a refusal the program makes for safety: the pending pair is
+// done with. After any other failure (too many open files, a path too long for the ANSI functions, a registration
+// the system refused) the pair is still the system's to carry out.
+bool IsFinalFailure(const CFileEntry& entry)
+{
+    if (entry.m_nStatus == statusNoDowngrade)
+        return true;
+    switch (entry.m_dwLastError)
+    {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_INVALID_NAME:
+    case ERROR_NOT_SAME_DEVICE:
+    case ERROR_NOT_SUPPORTED:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
@@ -104,10 +127,24 @@ int RunPendingList(BOOL bAllowDowngrade)
 {
     // From reading the list to registering again what is still held, no other run may change it.
     CPendingListLock lock;
+    if (!lock.IsHeld())
+        return statusFailed;
     CEntryArray entries;
-    LoadPendingOperations(entries);
-    ClearPendingOperations();
-    int nResult = ExecuteAll(entries, bAllowDowngrade).nResult;
+    DWORD dwRead = LoadPendingOperations(entries);
+    if (!ClearPendingOperations())
+    {
+        FreeEntries(entries);
+        return statusFailed;
+    }
+    // A pair that could not be carried out goes back where its registration again would have gone, so that the
+    // list keeps its order.
+    RunOutcome outcome = ExecuteAll(entries, bAllowDowngrade, [&](size_t i) {
+        if (!entries[i]->IsDone() && entries[i]->m_nStatus != statusDelayed && !IsFinalFailure(*entries[i]))
+            PutBackPendingPair(entries[i]);
+    });
     FreeEntries(entries);
-    return nResult;
+    // What could not be read stays pending, and the run did not do it.
+    if (dwRead != 0 && outcome.nResult != statusNoDowngrade)
+        outcome.nResult = statusFailed;
+    return outcome.nResult;
 }

@@ -212,7 +212,8 @@ CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSou
       m_bFolder(FALSE),
       m_nStatus(statusNone),
       m_nAction(actionDelete),
-      m_nReplaceMark(nReplaceMark)
+      m_nReplaceMark(nReplaceMark),
+      m_dwKeptError(0)
 {
     // A link is asked about its own path, as before: what a listing reports for one need not be what the query
     // answers. Plain items are taken as listed.
@@ -264,6 +265,14 @@ int CFileEntry::Execute(BOOL bAllowDowngrade)
     CWow64RedirectionOff redirectionOff;
     m_dwLastError = 0;
     m_nStatus = statusFailed;
+    // A pending pair that the program cannot carry out stays on the list as it is, untouched.
+    if (m_dwKeptError != 0)
+    {
+        m_dwLastError = m_dwKeptError;
+        if (m_dwKeptError != kUnknownPendingForm)
+            m_nStatus = statusDelayed;
+        return m_nStatus;
+    }
     // A device takes whatever is written to it and reports success; a stream is a part of a file that the system
     // keeps under the file's name.
     const char* pszSource = m_strSource.c_str();
@@ -531,6 +540,8 @@ std::string CFileEntry::GetStatusText() const
     case statusDeleted:
         return LoadStdString(IDS_STATUS_DELETED);
     case statusDelayed:
+        if (m_dwKeptError != 0)
+            return FormatString(LoadStdString(IDS_STATUS_LEFT_FOR_RESTART).c_str(), GetSystemErrorText(m_dwKeptError).c_str());
         return LoadStdString(IDS_STATUS_DELAYED);
     default:
         return LoadStdString(IDS_STATUS_NONE);

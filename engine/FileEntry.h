@@ -79,6 +79,10 @@ public:
     int m_nStatus;
     int m_nAction;
     int m_nReplaceMark;
+    // Why a pair of a pending list that the program cannot carry out is only shown, never run; 0 for any other.
+    // Such a pair stays on the list: it waits for the restart, which carries it out, unless its form is one the
+    // program does not know (kUnknownPendingForm), which fails.
+    DWORD m_dwKeptError;
 
 private:
     void Classify(DWORD dwSourceAttributes);
@@ -98,6 +102,10 @@ private:
     BOOL IsRefusedForGood(const char* pszFile);
     int ScheduleOrFail(const char* pszTarget, int nReplaceMark);
 };
+
+// The reason given to a pending pair whose form the program does not know: it cannot tell what the restart makes
+// of such a pair.
+const DWORD kUnknownPendingForm = ERROR_NOT_SUPPORTED;
 
 // Entries collected before they reach the list; whoever holds the array frees it with FreeEntries.
 typedef std::vector<CFileEntry*> CEntryArray;

@@ -2,17 +2,19 @@
 
 #include "engine/Platform.h"
 #include "engine/WininitStore.h"
+#include "engine/Wow64.h"
 #include "framework/Handle.h"
 #include "framework/LongPath.h"
 #include "framework/Strings.h"
 #include "framework/SystemCalls.h"
-#include "engine/Wow64.h"
 
 #include <new>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -25,43 +27,46 @@ namespace
 {
 const wchar_t kPendingValueW[] = L"PendingFileRenameOperations";
 const wchar_t kPendingBackupValueW[] = L"PendingFileRenameOperations.Backup";
+const size_t kUnit = sizeof(wchar_t);
 
 // The wide registry calls that keep a value's bytes. Looked up at run time: they run on the NT line only, and the
 // program must load on Windows 9x/Me whatever its ADVAPI32 exports.
 typedef LONG(WINAPI* PFN_REG_QUERY_VALUE_EX_W)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
-typedef LONG(WINAPI* PFN_REG_SET_VALUE_EX_W)(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD);
-
-FARPROC GetAdvapiProc(const char* pszName)
-{
-    HMODULE hAdvapi = GetModuleHandleA("advapi32.dll");
-    return hAdvapi != nullptr ? GetProcAddress(hAdvapi, pszName) : nullptr;
-}
 
 LONG QueryValueW(HKEY hKey, const wchar_t* pszName, DWORD* pType, BYTE* pData, DWORD* pcbData)
 {
-    static const auto pfn =
-        reinterpret_cast<PFN_REG_QUERY_VALUE_EX_W>(reinterpret_cast<void*>(GetAdvapiProc("RegQueryValueExW")));
+    static const auto pfn = GetSystemProc<PFN_REG_QUERY_VALUE_EX_W>("advapi32.dll", "RegQueryValueExW");
     return pfn != nullptr ? pfn(hKey, pszName, nullptr, pType, pData, pcbData) : ERROR_CALL_NOT_IMPLEMENTED;
 }
 
 LONG SetValueW(HKEY hKey, const wchar_t* pszName, DWORD dwType, const BYTE* pData, DWORD cbData)
 {
-    static const auto pfn =
-        reinterpret_cast<PFN_REG_SET_VALUE_EX_W>(reinterpret_cast<void*>(GetAdvapiProc("RegSetValueExW")));
+    auto pfn = SystemCalls().pfnRegSetValueExW;
     return pfn != nullptr ? pfn(hKey, pszName, 0, dwType, pData, cbData) : ERROR_CALL_NOT_IMPLEMENTED;
 }
 
-// The pending value as the registry holds it. A REG_MULTI_SZ is read with the wide functions, so that paths the
-// ANSI code page cannot spell keep their bytes; a REG_BINARY one is taken byte by byte, as the ANSI reader
-// always took it.
+BOOL FailWith(DWORD dwError)
+{
+    SetLastError(dwError);
+    return FALSE;
+}
+
+// The pending value as the registry holds it. The system reads a REG_BINARY value as the UTF-16 text of a
+// REG_MULTI_SZ one, so the program reads both so, with the wide functions: paths the ANSI code page cannot spell
+// keep their bytes.
 struct CRawValue
 {
+    bool bExists = false;
     DWORD dwType = 0;
     std::vector<BYTE> data;
 
-    size_t Unit() const { return dwType == REG_MULTI_SZ ? sizeof(wchar_t) : 1; }
-    bool IsZeroAt(size_t n) const { return data[n] == 0 && (Unit() == 1 || data[n + 1] == 0); }
+    bool IsZeroAt(size_t n) const { return data[n] == 0 && data[n + 1] == 0; }
 };
+
+bool IsListType(DWORD dwType)
+{
+    return dwType == REG_MULTI_SZ || dwType == REG_BINARY;
+}
 
 // One pair of the value, as byte offsets: the source, the target, and the end after the target's terminator.
 struct CRawPair
@@ -74,9 +79,9 @@ struct CRawPair
 // Every string must end inside the data; a torn or odd last pair ends the walk, as does the empty string.
 std::vector<CRawPair> SplitPairs(const CRawValue& value)
 {
-    const size_t nUnit = value.Unit(), nSize = value.data.size();
+    const size_t nSize = value.data.size();
     auto findEnd = [&](size_t n) -> size_t {
-        for (; n + nUnit <= nSize; n += nUnit)
+        for (; n + kUnit <= nSize; n += kUnit)
         {
             if (value.IsZeroAt(n))
                 return n;
@@ -85,32 +90,49 @@ std::vector<CRawPair> SplitPairs(const CRawValue& value)
     };
     std::vector<CRawPair> pairs;
     size_t n = 0;
-    while (n + nUnit <= nSize && !value.IsZeroAt(n))
+    while (n + kUnit <= nSize && !value.IsZeroAt(n))
     {
         size_t nSourceEnd = findEnd(n);
         if (nSourceEnd == std::string::npos)
             break;
-        size_t nTargetEnd = findEnd(nSourceEnd + nUnit);
+        size_t nTargetEnd = findEnd(nSourceEnd + kUnit);
         if (nTargetEnd == std::string::npos)
             break;
-        pairs.push_back({n, nSourceEnd + nUnit, nTargetEnd + nUnit});
-        n = nTargetEnd + nUnit;
+        pairs.push_back({n, nSourceEnd + kUnit, nTargetEnd + kUnit});
+        n = nTargetEnd + kUnit;
     }
     return pairs;
 }
 
-// The string from nBegin to its terminator in the ANSI code page; FALSE when the code page cannot spell it, that
-// is when the ANSI form would not convert back to the same characters.
-BOOL ToAnsi(const CRawValue& value, size_t nBegin, size_t nTerminator, std::string& text)
+// Nothing but zero bytes after the last pair: the list was read whole.
+bool IsWholeList(const CRawValue& value, const std::vector<CRawPair>& pairs)
 {
-    const char* p = reinterpret_cast<const char*>(value.data.data()) + nBegin;
-    if (value.Unit() == 1)
+    size_t n = pairs.empty() ? 0 : pairs.back().nEnd;
+    for (; n < value.data.size(); ++n)
     {
-        text.assign(p, nTerminator - nBegin);
-        return TRUE;
+        if (value.data[n] != 0)
+            return false;
     }
-    std::wstring wide((nTerminator - nBegin) / sizeof(wchar_t), L'\0');
-    memcpy(&wide[0], p, nTerminator - nBegin);
+    return true;
+}
+
+std::wstring WideText(const CRawValue& value, size_t nBegin, size_t nTerminator)
+{
+    std::wstring text((nTerminator - nBegin) / kUnit, L'\0');
+    if (!text.empty())
+        memcpy(&text[0], value.data.data() + nBegin, nTerminator - nBegin);
+    return text;
+}
+
+std::string RawBytes(const CRawValue& value, const CRawPair& pair)
+{
+    return std::string(reinterpret_cast<const char*>(value.data.data()) + pair.nSource, pair.nEnd - pair.nSource);
+}
+
+// The text in the ANSI code page; FALSE when the code page cannot spell it, that is when the ANSI form would not
+// convert back to the same characters. The text is then the nearest the code page has, for showing only.
+BOOL ToAnsi(const std::wstring& wide, std::string& text)
+{
     text.clear();
     if (wide.empty())
         return TRUE;
@@ -125,16 +147,104 @@ BOOL ToAnsi(const CRawValue& value, size_t nBegin, size_t nTerminator, std::stri
     return nBack == nWide && back.compare(0, nBack, wide) == 0;
 }
 
-std::string RawBytes(const CRawValue& value, const CRawPair& pair)
+// Where the path of a pending string starts: after \??\ (and a target's replace mark "!") when a drive letter and
+// ":\" follow, the form MoveFileEx gives a local path. An empty target (a delete) is known too. npos for any other
+// form, such as the servicing stack's "*1\??\C:\..." or a network path: the program does not know what the
+// restart makes of those.
+size_t PathStart(const std::wstring& text, bool bTarget)
 {
-    return std::string(reinterpret_cast<const char*>(value.data.data()) + pair.nSource, pair.nEnd - pair.nSource);
+    if (bTarget && text.empty())
+        return 0;
+    size_t n = bTarget && !text.empty() && text[0] == L'!' ? 1 : 0;
+    if (text.compare(n, 4, L"\\??\\") != 0 || text.size() < n + 7)
+        return std::string::npos;
+    wchar_t cDrive = text[n + 4];
+    bool bLetter = (cDrive >= L'A' && cDrive <= L'Z') || (cDrive >= L'a' && cDrive <= L'z');
+    return bLetter && text[n + 5] == L':' && text[n + 6] == L'\\' ? n + 4 : std::string::npos;
+}
+
+// A string of a pair as the program reads it: the path from its drive letter on, or the whole string when its form
+// is not known; bRead when the form is known and the code page spells it.
+struct CPendingString
+{
+    std::string text;
+    bool bKnown;
+    bool bRead;
+};
+
+CPendingString ReadString(const CRawValue& value, size_t nBegin, size_t nTerminator, bool bTarget)
+{
+    std::wstring wide = WideText(value, nBegin, nTerminator);
+    size_t nPath = PathStart(wide, bTarget);
+    CPendingString read;
+    read.bKnown = nPath != std::string::npos;
+    BOOL bSpelled = ToAnsi(read.bKnown ? wide.substr(nPath) : wide, read.text);
+    read.bRead = read.bKnown && bSpelled;
+    return read;
+}
+
+// What the reader makes of one pair.
+enum PairKind
+{
+    pairRun,   // an entry that carries it out; the pair goes off the list when it is cleared
+    pairGone,  // its source has gone: no entry, and the pair goes off the list as the restart would drop it
+    pairKept,  // an entry that only shows it: the program cannot carry it out, and it stays on the list
+};
+
+struct CReadPair
+{
+    PairKind nKind = pairRun;
+    std::string source;
+    std::string target;
+    int nMark = replaceNever;
+    DWORD dwAttributes = INVALID_FILE_ATTRIBUTES;
+    DWORD dwKeptError = 0;
+};
+
+// Classifies a pair; targets holds the targets of the pairs before it, which the restart creates, and gets this
+// pair's.
+CReadPair ReadPair(const CRawValue& value, const CRawPair& pair, std::unordered_set<std::string>& targets)
+{
+    CPendingString source = ReadString(value, pair.nSource, pair.nTarget - kUnit, false);
+    CPendingString target = ReadString(value, pair.nTarget, pair.nEnd - kUnit, true);
+    CReadPair read;
+    read.source = source.text;
+    read.target = target.text;
+    read.nMark = pair.nEnd - pair.nTarget > kUnit && value.data[pair.nTarget] == '!' && value.data[pair.nTarget + 1] == 0
+                     ? replaceExisting
+                     : replaceNever;
+    bool bMade = source.bRead && targets.count(FoldCaseMultiByte(read.source.c_str())) > 0;
+    if (target.bRead && !read.target.empty())
+        targets.insert(FoldCaseMultiByte(read.target.c_str()));
+    if (!source.bRead || !target.bRead)
+    {
+        read.nKind = pairKept;
+        read.dwKeptError = source.bKnown && target.bKnown ? ERROR_NO_UNICODE_TRANSLATION : kUnknownPendingForm;
+        return read;
+    }
+    read.dwAttributes = GetRealFileAttributes(read.source.c_str());
+    if (read.dwAttributes != INVALID_FILE_ATTRIBUTES)
+        return read;
+    // Only a source that is not there is gone; one the system cannot look at now (too many open files, a path
+    // too long for the ANSI functions) is still pending.
+    DWORD dwError = GetLastError();
+    if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND)
+    {
+        read.nKind = bMade ? pairRun : pairGone;
+        return read;
+    }
+    read.nKind = pairKept;
+    read.dwKeptError = dwError != 0 ? dwError : ERROR_CANT_ACCESS_FILE;
+    return read;
 }
 
 // The pairs of the system's list that this process has in hand, by their bytes: those its reader took (into
 // entries, or as void for a source that has gone) and those its entries registered since. Clearing takes these
 // off the list and writes every other pair back, so that what other processes registered in the meantime and
-// what the program cannot spell still happens at the restart.
+// what the program cannot carry out still happens at the restart.
 std::map<std::string, int> g_ownPairs;
+// The bytes of the pair that each entry of the last read came from, for putting a pair back.
+std::unordered_map<const CFileEntry*, std::string> g_loadedPairs;
 
 void AppendWide(std::string& bytes, const std::wstring& text)
 {
@@ -173,49 +283,227 @@ void OwnRegistered(const char* pszSource, const char* pszTarget, BOOL bReplaceEx
     }
 }
 
-// Opens the Session Manager key for reading and writing, as clearing needs.
-BOOL OpenSessionManagerKey(CRegKey& key)
+// Owns a pair the reader took, and remembers where an entry made of it came from; FALSE when memory ran out and
+// the pair is not owned (it stays on the list).
+bool OwnReadPair(const std::string& bytes, const CFileEntry* pEntry)
 {
-    return key.Open(HKEY_LOCAL_MACHINE, kSessionManagerKey, KEY_READ | KEY_WRITE) == ERROR_SUCCESS;
-}
-
-// The pending value's bytes, when it is of a type the system reads as a list of strings.
-BOOL ReadPendingValue(HKEY hKey, CRawValue& value)
-{
-    if (hKey == nullptr)
-        return FALSE;
-    DWORD cbData = 0;
-    if (QueryValueW(hKey, kPendingValueW, &value.dwType, nullptr, &cbData) != ERROR_SUCCESS)
-        return FALSE;
-    if (value.dwType != REG_MULTI_SZ && value.dwType != REG_BINARY)
-        return FALSE;
     try
     {
-        value.data.resize(cbData);
+        ++g_ownPairs[bytes];
     }
     catch (const std::bad_alloc&)
     {
-        return FALSE;
+        return false;
     }
-    if (cbData == 0)
-        return TRUE;
-    if (QueryValueW(hKey, kPendingValueW, &value.dwType, value.data.data(), &cbData) != ERROR_SUCCESS)
-        return FALSE;
-    value.data.resize(cbData);
-    return TRUE;
+    try
+    {
+        if (pEntry != nullptr)
+            g_loadedPairs[pEntry] = bytes;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The pair cannot be put back then; the run still fails it.
+    }
+    return true;
 }
 
-// The path from the drive letter on: drops the system's prefix such as \??\ or !\??\.
-const char* SkipPathPrefix(const char* pszPath)
+// Opens the Session Manager key for reading and writing, as clearing needs.
+LONG OpenSessionManagerKey(CRegKey& key)
 {
-    const char* pPrevious = pszPath;
-    for (const char* p = pszPath; *p != '\0'; p = NextCharMultiByte(p))
+    return key.Open(HKEY_LOCAL_MACHINE, kSessionManagerKey, KEY_READ | KEY_WRITE);
+}
+
+// The pending value's bytes; ERROR_FILE_NOT_FOUND when there is none. A value that grows between the question
+// for its size and its reading is read again.
+LONG ReadPendingValue(HKEY hKey, CRawValue& value)
+{
+    value = CRawValue();
+    for (;;)
     {
-        if (*p == ':')
-            return pPrevious;
-        pPrevious = p;
+        DWORD cbData = 0;
+        LONG lResult = QueryValueW(hKey, kPendingValueW, &value.dwType, nullptr, &cbData);
+        if (lResult != ERROR_SUCCESS)
+            return lResult;
+        value.bExists = true;
+        if (!IsListType(value.dwType))
+            return ERROR_SUCCESS;
+        try
+        {
+            value.data.resize(cbData);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
+        if (cbData == 0)
+            return ERROR_SUCCESS;
+        lResult = QueryValueW(hKey, kPendingValueW, &value.dwType, value.data.data(), &cbData);
+        if (lResult == ERROR_MORE_DATA)
+            continue;
+        if (lResult != ERROR_SUCCESS)
+            return lResult;
+        value.data.resize(cbData);
+        return IsListType(value.dwType) ? ERROR_SUCCESS : ERROR_MORE_DATA;
     }
-    return pszPath;
+}
+
+// Writes the list as REG_MULTI_SZ, the type MoveFileEx adds to (it refuses a REG_BINARY value), or removes the
+// value when no pair is left.
+LONG WriteList(HKEY hKey, const std::vector<BYTE>& data)
+{
+    if (data.empty())
+    {
+        LONG lResult = RegDeleteValueA(hKey, kPendingValue);
+        return lResult == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : lResult;
+    }
+    return SetValueW(hKey, kPendingValueW, REG_MULTI_SZ, data.data(), static_cast<DWORD>(data.size()));
+}
+
+// The whole pairs of the list, as bytes, without the terminator.
+std::vector<BYTE> PairBytes(const CRawValue& value)
+{
+    std::vector<CRawPair> pairs = SplitPairs(value);
+    return std::vector<BYTE>(value.data.begin(), value.data.begin() + (pairs.empty() ? 0 : pairs.back().nEnd));
+}
+
+bool StartsWith(const std::vector<BYTE>& data, const std::vector<BYTE>& prefix)
+{
+    return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin());
+}
+
+// A list of pairs ended by the empty string; no bytes at all for no pair.
+std::vector<BYTE> Terminated(std::vector<BYTE> pairs)
+{
+    if (!pairs.empty())
+        pairs.insert(pairs.end(), kUnit, 0);
+    return pairs;
+}
+
+// The list without the pairs in own (each as often as own counts it, first ones first).
+std::vector<BYTE> WithoutOwn(const CRawValue& value, std::map<std::string, int> own)
+{
+    std::vector<BYTE> rest;
+    for (const CRawPair& pair : SplitPairs(value))
+    {
+        auto it = own.find(RawBytes(value, pair));
+        if (it != own.end() && it->second > 0)
+        {
+            --it->second;
+            continue;
+        }
+        rest.insert(rest.end(), value.data.begin() + pair.nSource, value.data.begin() + pair.nEnd);
+    }
+    return Terminated(rest);
+}
+
+// Whether a write of wanted over the list seen stands in what the list holds after it: the list is as written, or
+// grown after it. When wanted is the shorter (pairs taken off), a list that still starts with what was seen had
+// the write overwritten by a registration that read the list before it.
+bool StandsAfterWrite(const CRawValue& after, const CRawValue& seen, const std::vector<BYTE>& wanted)
+{
+    if (wanted.empty() ? !after.bExists : after.data == wanted)
+        return true;
+    std::vector<BYTE> seenPairs = PairBytes(seen);
+    std::vector<BYTE> wantedPairs(wanted.begin(), wanted.end() - (wanted.empty() ? 0 : kUnit));
+    return StartsWith(after.data, wantedPairs) &&
+           (wantedPairs.size() >= seenPairs.size() || !StartsWith(after.data, seenPairs));
+}
+
+// Longer than a registration takes from reading the list to writing it back, and than the pause between the
+// registrations of a program that makes many in a row.
+const DWORD kListQuietMs = 25;
+
+// A registration that read the list before the write may write it back a moment after the write was found to stand;
+// the write counts once it still stands a moment later. FALSE, with the list as it is then, when it does not.
+bool HasSettled(HKEY hKey, const CRawValue& seen, const std::vector<BYTE>& wanted, CRawValue& now)
+{
+    Sleep(kListQuietMs);
+    LONG lResult = ReadPendingValue(hKey, now);
+    return (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND) || StandsAfterWrite(now, seen, wanted);
+}
+
+// Rewrites the list as change makes it of what it holds. Other programs register without the program's lock
+// (MoveFileEx reads the list and writes it back grown), so the list is written only once it has been quiet for a
+// moment, which lets a program that registers many in a row finish, and it is read again right before each write
+// and after it: a registration that read the list before the write and wrote after it has brought back what the
+// write took off, and the change is made again on what it wrote. FALSE, with the reason as the last error, when a
+// read or the write fails, or the list does not settle.
+BOOL RewriteList(HKEY hKey, CRawValue value, const std::function<std::vector<BYTE>(const CRawValue&)>& change)
+{
+    DWORD dwStart = GetTickCount();
+    while (GetTickCount() - dwStart < kPendingListWaitMs)
+    {
+        std::vector<BYTE> wanted = change(value);
+        if (wanted.empty() ? !value.bExists : wanted == value.data)
+            return TRUE;
+        Sleep(kListQuietMs);
+        CRawValue now;
+        LONG lResult = ReadPendingValue(hKey, now);
+        if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND)
+            return FailWith(lResult);
+        if (now.bExists != value.bExists || now.data != value.data || now.dwType != value.dwType)
+        {
+            value = now;
+            continue;
+        }
+        if ((lResult = WriteList(hKey, wanted)) != ERROR_SUCCESS)
+            return FailWith(lResult);
+        lResult = ReadPendingValue(hKey, now);
+        if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND)
+            return TRUE;
+        if (StandsAfterWrite(now, value, wanted) && HasSettled(hKey, value, wanted, now))
+            return TRUE;
+        value = now;
+    }
+    return FailWith(ERROR_TIMEOUT);
+}
+
+// The last pair of the list that names either path, from the drive letter on, and whether its target has the
+// replace mark; FALSE when a pair the program cannot read, or none, comes first.
+BOOL FindLastPairOn(const CRawValue& value, const char* pszSource, const char* pszTarget, std::string& source,
+                    std::string& target, bool& bMark)
+{
+    std::vector<CRawPair> pairs = SplitPairs(value);
+    auto names = [&](const std::string& path) {
+        return !path.empty() &&
+               (IsSamePath(path.c_str(), pszSource) || (*pszTarget != '\0' && IsSamePath(path.c_str(), pszTarget)));
+    };
+    for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
+    {
+        CPendingString s = ReadString(value, it->nSource, it->nTarget - kUnit, false);
+        CPendingString t = ReadString(value, it->nTarget, it->nEnd - kUnit, true);
+        if (!s.bRead || !t.bRead)
+            return FALSE;
+        if (names(s.text) || names(t.text))
+        {
+            source = s.text;
+            target = t.text;
+            bMark = it->nEnd - it->nTarget > kUnit && value.data[it->nTarget] == '!';
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+// The list already ends what it does to the source and the target with this very operation, so that registering
+// it again would only make the restart try it twice (a run given a file whose operation another run registered).
+BOOL IsLastPendingOperation(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting)
+{
+    char szSource[MAX_PATH], szTarget[MAX_PATH] = "";
+    DWORD n = GetFullPathNameA(pszSource, MAX_PATH, szSource, nullptr);
+    if (n == 0 || n >= MAX_PATH)
+        return FALSE;
+    if (pszTarget != nullptr && ((n = GetFullPathNameA(pszTarget, MAX_PATH, szTarget, nullptr)) == 0 || n >= MAX_PATH))
+        return FALSE;
+    CRegKey key;
+    CRawValue value;
+    std::string source, target;
+    bool bMark = false;
+    if (OpenSessionManagerKey(key) != ERROR_SUCCESS || ReadPendingValue(key, value) != ERROR_SUCCESS ||
+        !FindLastPairOn(value, szSource, szTarget, source, target, bMark))
+        return FALSE;
+    return IsSamePath(source.c_str(), szSource) && IsSamePath(target.c_str(), szTarget) &&
+           bMark == (bReplaceExisting != FALSE);
 }
 
 } // namespace
@@ -224,9 +512,19 @@ namespace
 {
 // The thread that holds the mutex through an outer lock, 0 when none does; written only by that thread.
 volatile LONG g_nLockOwner = 0;
+// A window-less run that waited out its time once does not wait again for each later registration.
+DWORD g_dwTimedOut = 0;
+
+// The mutex, global on the NT line so that runs in other sessions wait as well; Windows 9x/Me knows no such
+// prefix. A name taken by another kind of object is no lock: no other name is tried.
+HANDLE CreateListMutex()
+{
+    std::string name = IsWindowsNT() ? std::string("Global\\") + kPendingListMutex : kPendingListMutex;
+    return CreateMutexA(nullptr, FALSE, name.c_str());
+}
 } // namespace
 
-CPendingListLock::CPendingListLock() : m_bOwned(FALSE), m_bNested(FALSE)
+CPendingListLock::CPendingListLock(CPendingListWait* pWait) : m_bOwned(FALSE), m_bNested(FALSE), m_dwError(0)
 {
     // The system grants a mutex at once to the thread that holds it; asking it again costs four calls to the server
     // for every operation that a long run registers.
@@ -235,18 +533,29 @@ CPendingListLock::CPendingListLock() : m_bOwned(FALSE), m_bNested(FALSE)
         m_bOwned = m_bNested = TRUE;
         return;
     }
-    // Global on the NT line, so that runs in other sessions wait as well; Windows 9x/Me knows no such prefix.
-    if (IsWindowsNT())
-        m_mutex.Attach(CreateMutexA(nullptr, FALSE, (std::string("Global\\") + kPendingListMutex).c_str()));
-    if (!m_mutex.IsValid())
-        m_mutex.Attach(CreateMutexA(nullptr, FALSE, kPendingListMutex));
-    if (!m_mutex.IsValid())
+    if (pWait == nullptr && g_dwTimedOut != 0)
+    {
+        m_dwError = g_dwTimedOut;
         return;
-    DWORD dwWait = WaitForSingleObject(m_mutex, INFINITE);
+    }
+    m_mutex.Attach(CreateListMutex());
+    if (!m_mutex.IsValid())
+    {
+        m_dwError = GetLastError() != 0 ? GetLastError() : ERROR_INVALID_HANDLE;
+        return;
+    }
+    DWORD dwWait = pWait != nullptr ? pWait->Wait(m_mutex, kPendingListWaitMs)
+                                    : WaitForSingleObject(m_mutex, kPendingListWaitMs);
     // A holder that ended without letting go leaves the mutex abandoned, and it is ours now.
     m_bOwned = dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED;
     if (m_bOwned)
         InterlockedExchange(&g_nLockOwner, static_cast<LONG>(GetCurrentThreadId()));
+    else if (dwWait == WAIT_TIMEOUT)
+        m_dwError = ERROR_TIMEOUT;
+    else
+        m_dwError = GetLastError() != 0 ? GetLastError() : ERROR_INVALID_HANDLE;
+    if (pWait == nullptr && m_dwError == ERROR_TIMEOUT)
+        g_dwTimedOut = m_dwError;
 }
 
 CPendingListLock::~CPendingListLock()
@@ -261,136 +570,165 @@ CPendingListLock::~CPendingListLock()
 BOOL ScheduleDelayedOperation(const char* pszSource, const char* pszTarget, int nReplaceMark)
 {
     CPendingListLock lock;
+    if (!lock.IsHeld())
+        return FailWith(lock.GetError());
     BOOL bTarget = pszTarget != nullptr && *pszTarget != '\0';
     BOOL bReplaceExisting = bTarget && (nReplaceMark == replaceExisting ||
                                         (nReplaceMark == replaceByTarget && IsExistingFile(pszTarget)));
+    // Inside a run of many (processlist, Apply) the list was just cleared of what the run read, so only a
+    // registration of its own may find its operation pending already.
+    if (IsWindowsNT() && !lock.IsNested() && IsLastPendingOperation(pszSource, bTarget ? pszTarget : nullptr, bReplaceExisting))
+        return TRUE;
     DWORD dwFlags = MOVEFILE_DELAY_UNTIL_REBOOT;
     if (bReplaceExisting)
         dwFlags |= MOVEFILE_REPLACE_EXISTING;
+    SetLastError(0);
     if (SystemCalls().pfnMoveFileEx(pszSource, bTarget ? pszTarget : nullptr, dwFlags))
     {
         OwnRegistered(pszSource, bTarget ? pszTarget : nullptr, bReplaceExisting);
         return TRUE;
     }
-    if (GetLastError() == ERROR_CALL_NOT_IMPLEMENTED)
+    DWORD dwError = GetLastError();
+    if (dwError == ERROR_CALL_NOT_IMPLEMENTED)
         return WriteWininitRename(pszSource, bTarget ? pszTarget : nullptr);
-    return FALSE;
+    // Wine's MoveFileEx refuses to add to a list of another type without saying why.
+    return FailWith(dwError != 0 ? dwError : ERROR_CANTWRITE);
 }
 
-void ReadPendingRegistry(CEntryArray& entries)
+DWORD ReadPendingRegistry(CEntryArray& entries)
 {
     CPendingListLock lock;
     g_ownPairs.clear();
+    g_loadedPairs.clear();
+    if (!lock.IsHeld())
+        return lock.GetError();
     CRegKey key;
     CRawValue value;
-    if (!OpenSessionManagerKey(key) || !ReadPendingValue(key, value))
-        return;
+    LONG lResult = OpenSessionManagerKey(key);
+    if (lResult == ERROR_SUCCESS)
+        lResult = ReadPendingValue(key, value);
+    if (lResult != ERROR_SUCCESS)
+        return lResult == ERROR_FILE_NOT_FOUND ? 0 : static_cast<DWORD>(lResult);
+    if (!IsListType(value.dwType))
+        return ERROR_INVALID_DATATYPE;
 
-    // Targets of the pairs so far: a pair whose source one of them creates at the restart is kept.
+    std::vector<CRawPair> pairs = SplitPairs(value);
     std::unordered_set<std::string> targets;
-    for (const CRawPair& pair : SplitPairs(value))
+    for (const CRawPair& pair : pairs)
     {
-        std::string source, target;
-        BOOL bSource = ToAnsi(value, pair.nSource, pair.nTarget - value.Unit(), source);
-        BOOL bTarget = ToAnsi(value, pair.nTarget, pair.nEnd - value.Unit(), target);
-        const char* pszSource = SkipPathPrefix(source.c_str());
-        const char* pszTarget = SkipPathPrefix(target.c_str());
-        DWORD dwAttributes = bSource && bTarget ? GetRealFileAttributes(pszSource) : INVALID_FILE_ATTRIBUTES;
-        bool bLoad = bSource && bTarget && (dwAttributes != INVALID_FILE_ATTRIBUTES || targets.count(FoldCaseMultiByte(pszSource)) > 0);
-        if (bTarget && *pszTarget != '\0')
-            targets.insert(FoldCaseMultiByte(pszTarget));
-        if (!bSource || !bTarget)
-            continue;
+        CReadPair read = ReadPair(value, pair, targets);
         std::string bytes = RawBytes(value, pair);
-        try
+        if (read.nKind == pairGone)
         {
-            ++g_ownPairs[bytes];
-        }
-        catch (const std::bad_alloc&)
-        {
-            break;
-        }
-        if (!bLoad)
+            if (!OwnReadPair(bytes, nullptr))
+                return ERROR_NOT_ENOUGH_MEMORY;
             continue;
-        int nMark = target[0] == '!' ? replaceExisting : replaceNever;
-        if (!AppendNewEntry(entries, pszSource, pszTarget, dwAttributes, nMark))
-        {
-            // Not loaded after all: the pair stays on the system's list.
-            --g_ownPairs[bytes];
-            break;
         }
+        if (!AppendNewEntry(entries, read.source.c_str(), read.target.c_str(), read.dwAttributes, read.nMark))
+            return ERROR_NOT_ENOUGH_MEMORY;
+        entries.back()->m_dwKeptError = read.dwKeptError;
+        if (read.nKind == pairRun && !OwnReadPair(bytes, entries.back()))
+            entries.back()->m_dwKeptError = ERROR_NOT_ENOUGH_MEMORY;
     }
+    return IsWholeList(value, pairs) ? 0 : ERROR_INVALID_DATA;
 }
 
-void BackupPendingRegistry()
+BOOL BackupPendingRegistry()
 {
     CPendingListLock lock;
+    if (!lock.IsHeld())
+        return FailWith(lock.GetError());
     std::map<std::string, int> own;
     own.swap(g_ownPairs);
     CRegKey key;
     CRawValue value;
-    if (!OpenSessionManagerKey(key) || !ReadPendingValue(key, value))
-        return;
-
-    std::vector<BYTE> rest;
-    for (const CRawPair& pair : SplitPairs(value))
-    {
-        auto it = own.find(RawBytes(value, pair));
-        if (it != own.end() && it->second > 0)
-        {
-            --it->second;
-            continue;
-        }
-        rest.insert(rest.end(), value.data.begin() + pair.nSource, value.data.begin() + pair.nEnd);
-    }
-    if (!rest.empty())
-        rest.insert(rest.end(), value.Unit(), 0);
+    LONG lResult = OpenSessionManagerKey(key);
+    if (lResult == ERROR_SUCCESS)
+        lResult = ReadPendingValue(key, value);
+    // Without the list or the rights to it, there is nothing to take off unless this process read or
+    // registered pairs.
+    if (lResult == ERROR_FILE_NOT_FOUND || (lResult != ERROR_SUCCESS && own.empty()))
+        return TRUE;
+    if (lResult == ERROR_SUCCESS && !IsListType(value.dwType))
+        return TRUE;
+    std::vector<BYTE> rest = lResult == ERROR_SUCCESS ? WithoutOwn(value, own) : std::vector<BYTE>();
     // Nothing of it was this process's: the list stays as it is, and so does the backup of an earlier clearing.
-    if (!rest.empty() && rest == value.data)
-        return;
+    if (lResult == ERROR_SUCCESS && !rest.empty() && rest == value.data)
+        return TRUE;
+    if (lResult == ERROR_SUCCESS)
+        lResult = SetValueW(key, kPendingBackupValueW, value.dwType, value.data.data(), static_cast<DWORD>(value.data.size()));
+    if (lResult == ERROR_SUCCESS && RewriteList(key, value, [&](const CRawValue& now) { return WithoutOwn(now, own); }))
+        return TRUE;
+    // What is still on the list stays this process's, for a later clearing.
+    DWORD dwError = lResult != ERROR_SUCCESS ? static_cast<DWORD>(lResult) : GetLastError();
+    g_ownPairs.swap(own);
+    return FailWith(dwError);
+}
 
-    // The value is rewritten even when the backup could not be written: the system list is rewritten from the
-    // program's list.
-    SetValueW(key, kPendingBackupValueW, value.dwType, value.data.data(), static_cast<DWORD>(value.data.size()));
-    if (rest.empty())
-        RegDeleteValueA(key, kPendingValue);
-    else
-        SetValueW(key, kPendingValueW, value.dwType, rest.data(), static_cast<DWORD>(rest.size()));
+BOOL PutBackRegistryPair(const CFileEntry* pEntry)
+{
+    auto it = g_loadedPairs.find(pEntry);
+    if (it == g_loadedPairs.end())
+        return TRUE;
+    CPendingListLock lock;
+    if (!lock.IsHeld())
+        return FailWith(lock.GetError());
+    CRegKey key;
+    CRawValue value;
+    LONG lResult = OpenSessionManagerKey(key);
+    if (lResult == ERROR_SUCCESS)
+        lResult = ReadPendingValue(key, value);
+    if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND)
+        return FailWith(lResult);
+    const std::string& bytes = it->second;
+    return RewriteList(key, value, [&](const CRawValue& now) {
+        std::vector<BYTE> data = PairBytes(now);
+        data.insert(data.end(), bytes.begin(), bytes.end());
+        return Terminated(data);
+    });
 }
 
 BOOL IsPendingRegistryPath(const char* pszPath, BOOL bSource)
 {
     CRegKey key;
     CRawValue value;
-    if (!OpenSessionManagerKey(key) || !ReadPendingValue(key, value))
+    if (OpenSessionManagerKey(key) != ERROR_SUCCESS || ReadPendingValue(key, value) != ERROR_SUCCESS)
         return FALSE;
     for (const CRawPair& pair : SplitPairs(value))
     {
-        std::string path;
-        BOOL bSpelled = bSource ? ToAnsi(value, pair.nSource, pair.nTarget - value.Unit(), path)
-                                : ToAnsi(value, pair.nTarget, pair.nEnd - value.Unit(), path);
-        if (bSpelled && !path.empty() && IsSamePath(SkipPathPrefix(path.c_str()), pszPath))
+        CPendingString path = bSource ? ReadString(value, pair.nSource, pair.nTarget - kUnit, false)
+                                      : ReadString(value, pair.nTarget, pair.nEnd - kUnit, true);
+        if (path.bRead && !path.text.empty() && IsSamePath(path.text.c_str(), pszPath))
             return TRUE;
     }
     return FALSE;
 }
 
-void LoadPendingOperations(CEntryArray& entries)
+DWORD LoadPendingOperations(CEntryArray& entries)
 {
     CPendingListLock lock;
+    if (!lock.IsHeld())
+        return lock.GetError();
     if (IsWindowsNT())
-        ReadPendingRegistry(entries);
-    else
-        ReadWininitRenames(entries);
+        return ReadPendingRegistry(entries);
+    return ReadWininitRenames(entries);
 }
 
-void ClearPendingOperations()
+BOOL ClearPendingOperations()
 {
     CPendingListLock lock;
+    if (!lock.IsHeld())
+        return FailWith(lock.GetError());
     if (IsWindowsNT())
-        BackupPendingRegistry();
-    else
-        BackupWininit();
+        return BackupPendingRegistry();
+    return BackupWininit();
+}
+
+BOOL PutBackPendingPair(const CFileEntry* pEntry)
+{
+    if (IsWindowsNT())
+        return PutBackRegistryPair(pEntry);
+    return PutBackWininitLine(pEntry);
 }
 
 BOOL IsPendingPath(const char* pszPath, BOOL bSource)

@@ -3,11 +3,13 @@
 #include "engine/Platform.h"
 #include "framework/Handle.h"
 #include "framework/Path.h"
-#include "framework/StdioFile.h"
 #include "framework/Strings.h"
 
+#include <new>
+
 #include <cstring>
-#include <utility>
+#include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -15,6 +17,7 @@ namespace
 const char kRenameHeader[] = "[Rename]\r\n";
 const DWORD kRenameHeaderLength = sizeof(kRenameHeader) - 1;
 const DWORD kLineEndLength = 2;
+const char kUtf8Mark[] = "\xEF\xBB\xBF";
 
 std::string GetShortPath(const char* pszPath)
 {
@@ -45,45 +48,174 @@ std::string Trim(const std::string& s)
     return std::string(p, pEnd);
 }
 
-// Where the line after the one at n starts; nEnd when it is the last.
-DWORD NextLineStart(const char* pView, DWORD n, DWORD nEnd)
+// One line of the file as the profile functions read it: CR, LF and CR LF each end a line, and a zero byte ends
+// the line's text. nStart is where the line starts, nNext where the next one does.
+struct CIniLine
 {
-    const void* pNewLine = memchr(pView + n, '\n', nEnd - n);
-    return pNewLine == nullptr ? nEnd : static_cast<DWORD>(static_cast<const char*>(pNewLine) - pView) + 1;
+    DWORD nStart;
+    DWORD nNext;
+    std::string text;  // trimmed
+};
+
+std::vector<CIniLine> SplitLines(const char* pData, DWORD nSize)
+{
+    std::vector<CIniLine> lines;
+    DWORD n = nSize >= 3 && memcmp(pData, kUtf8Mark, 3) == 0 ? 3 : 0;
+    while (n < nSize)
+    {
+        DWORD nEnd = n;
+        while (nEnd < nSize && pData[nEnd] != '\r' && pData[nEnd] != '\n')
+            ++nEnd;
+        DWORD nNext = nEnd;
+        if (nNext < nSize && pData[nNext] == '\r')
+            ++nNext;
+        if (nNext < nSize && pData[nNext] == '\n' && (nNext == nEnd || pData[nEnd] == '\r'))
+            ++nNext;
+        const char* pZero = static_cast<const char*>(memchr(pData + n, '\0', nEnd - n));
+        std::string text = Trim(std::string(pData + n, pZero != nullptr ? pZero : pData + nEnd));
+        lines.push_back({lines.empty() ? 0 : n, nNext, text});
+        n = nNext;
+    }
+    return lines;
 }
 
-// The [Rename] header of the old contents: only at the start of a line and in any letter case, as the system reads
-// section names; a zero byte ends neither a line nor the search. nEnd when there is none.
-DWORD FindRenameHeader(const char* pView, DWORD nEnd)
+// A line that starts a section: "[" and a "]" after it; the name is what lies up to the last "]", trimmed.
+bool IsSectionHeader(const std::string& text, std::string* pName = nullptr)
 {
-    DWORD n = 0;
-    while (n < nEnd)
-    {
-        if (nEnd - n >= kRenameHeaderLength && _strnicmp(pView + n, kRenameHeader, kRenameHeaderLength) == 0)
-            return n;
-        n = NextLineStart(pView, n, nEnd);
-    }
-    return nEnd;
+    size_t nClose = text.rfind(']');
+    if (text.empty() || text[0] != '[' || nClose == std::string::npos)
+        return false;
+    if (pName != nullptr)
+        *pName = Trim(text.substr(1, nClose - 1));
+    return true;
 }
 
-// The start of the next section's header after the [Rename] header, or nEnd when none follows.
-DWORD FindSectionEnd(const char* pView, DWORD nFrom, DWORD nEnd)
+// The [Rename] section that the profile functions read, the first of that name in any letter case, as line
+// indices: its header, and the end of its lines (the next header, or the end of the file). nHeader is npos
+// when there is none.
+struct CRenameSection
 {
-    DWORD n = nFrom;
-    while (n < nEnd)
+    size_t nHeader = std::string::npos;
+    size_t nEnd = 0;
+};
+
+CRenameSection FindRenameSection(const std::vector<CIniLine>& lines)
+{
+    CRenameSection section;
+    std::string name;
+    for (size_t i = 0; i < lines.size(); ++i)
     {
-        if (pView[n] == '[')
-            return n;
-        n = NextLineStart(pView, n, nEnd);
+        if (!IsSectionHeader(lines[i].text, &name))
+            continue;
+        if (section.nHeader != std::string::npos)
+        {
+            section.nEnd = i;
+            return section;
+        }
+        if (lstrcmpiA(name.c_str(), "Rename") == 0)
+            section.nHeader = i;
     }
-    return nEnd;
+    section.nEnd = lines.size();
+    return section;
+}
+
+// A line of the section that holds an operation: "target=source", split at the first "=" and trimmed; a
+// delete's target (NUL or DIRNUL) is empty. bKnown when both parts are there.
+struct CRenameLine
+{
+    std::string text;
+    std::string target;
+    std::string source;
+    bool bDelete = false;
+    bool bKnown = false;
+};
+
+CRenameLine ParseRenameLine(const std::string& text)
+{
+    CRenameLine line;
+    line.text = text;
+    size_t nEquals = text.find('=');
+    line.target = Trim(text.substr(0, nEquals));
+    line.source = Trim(text.substr(nEquals + 1));
+    line.bDelete = lstrcmpiA(line.target.c_str(), "NUL") == 0 || lstrcmpiA(line.target.c_str(), "DIRNUL") == 0;
+    line.bKnown = !line.target.empty() && !line.source.empty();
+    if (line.bDelete)
+        line.target.clear();
+    return line;
+}
+
+// The operation lines of the section, in their order. Comments, blank lines and lines without "=" are none.
+std::vector<CRenameLine> RenameLines(const std::vector<CIniLine>& lines)
+{
+    std::vector<CRenameLine> result;
+    CRenameSection section = FindRenameSection(lines);
+    if (section.nHeader == std::string::npos)
+        return result;
+    for (size_t i = section.nHeader + 1; i < section.nEnd; ++i)
+    {
+        const std::string& text = lines[i].text;
+        if (!text.empty() && text[0] != ';' && text.find('=') != std::string::npos)
+            result.push_back(ParseRenameLine(text));
+    }
+    return result;
+}
+
+// The file's bytes; ERROR_FILE_NOT_FOUND when there is none. Others may read it meanwhile, not write it.
+DWORD ReadWininitFile(std::string& data)
+{
+    std::string path = GetWindowsFilePath("\\wininit.ini");
+    if (path.empty())
+        return ERROR_FILENAME_EXCED_RANGE;
+    CHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.IsValid())
+    {
+        DWORD dwError = GetLastError();
+        return dwError == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : dwError;
+    }
+    DWORD dwSize = GetFileSize(file, nullptr);
+    if (dwSize == INVALID_FILE_SIZE)
+        return GetLastError();
+    try
+    {
+        data.resize(dwSize);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    DWORD dwRead = 0;
+    if (dwSize > 0 && (!ReadFile(file, &data[0], dwSize, &dwRead, nullptr) || dwRead != dwSize))
+        return GetLastError() != 0 ? GetLastError() : ERROR_READ_FAULT;
+    return 0;
+}
+
+// The lines of the section that this process has in hand, by their text: those its reader took (into entries, or
+// as void for a source that has gone) and those it wrote since. Clearing takes these off the section; every other
+// line stays.
+std::map<std::string, int> g_ownLines;
+// The line that each entry of the last read came from, for putting a line back.
+std::unordered_map<const CFileEntry*, std::string> g_loadedLines;
+
+void OwnLine(const std::string& text, const CFileEntry* pEntry)
+{
+    try
+    {
+        ++g_ownLines[text];
+        if (pEntry != nullptr)
+            g_loadedLines[pEntry] = text;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Not owned, the line stays in the file at the next clearing: pending twice rather than lost.
+    }
 }
 
 // A last line without its line break would swallow what is appended after it, and the system would not
 // see a header or a line glued to it; so it gets one. Returns the new end.
 DWORD EndLastLine(char* pView, DWORD dwSize)
 {
-    if (dwSize == 0 || pView[dwSize - 1] == '\n')
+    if (dwSize == 0 || pView[dwSize - 1] == '\n' || pView[dwSize - 1] == '\r')
         return dwSize;
     memcpy(pView + dwSize, "\r\n", kLineEndLength);
     return dwSize + kLineEndLength;
@@ -97,10 +229,10 @@ std::string MakeRenameLine(const char* pszSource, const char* pszTarget)
         left = IsExistingFolder(pszSource) ? "DIRNUL" : "NUL";
     else
         left = GetShortPath(pszTarget);
-    return left + "=" + GetShortPath(pszSource) + "\r\n";
+    return left + "=" + GetShortPath(pszSource);
 }
 
-// WININIT.INI opened for writing and mapped larger than it is: the mapping grows the file by zero bytes, which
+// WININIT.INI opened without sharing and mapped larger than it is: the mapping grows the file by zero bytes, which
 // give room for what is written and an end to every search. The file is cut to the length of its contents when
 // the mapping goes.
 class CMappedIni
@@ -111,7 +243,7 @@ public:
     CMappedIni(const CMappedIni&) = delete;
     CMappedIni& operator=(const CMappedIni&) = delete;
 
-    BOOL Map(const char* pszPath, DWORD nRoom);
+    BOOL Map(const char* pszPath, DWORD nRoom, DWORD dwCreation);
     char* GetData() const { return m_view.GetData(); }
     // Closes the file, reporting failure with the error of the step that failed.
     BOOL Fail(DWORD dwError);
@@ -125,9 +257,9 @@ private:
     CMapView m_view;
 };
 
-BOOL CMappedIni::Map(const char* pszPath, DWORD nRoom)
+BOOL CMappedIni::Map(const char* pszPath, DWORD nRoom, DWORD dwCreation)
 {
-    m_file.Attach(CreateFileA(pszPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    m_file.Attach(CreateFileA(pszPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, dwCreation,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!m_file.IsValid())
         return FALSE;
@@ -136,6 +268,8 @@ BOOL CMappedIni::Map(const char* pszPath, DWORD nRoom)
         return Fail(GetLastError());
     if (m_dwSize > MAXDWORD - nRoom)
         return Fail(ERROR_FILE_TOO_LARGE);
+    if (m_dwSize + nRoom == 0)
+        return TRUE;
     if (!m_mapping.Create(m_file, PAGE_READWRITE, m_dwSize + nRoom))
         return Fail(GetLastError());
     if (!m_view.Map(m_mapping, FILE_MAP_WRITE))
@@ -163,16 +297,18 @@ void CMappedIni::Close()
     m_file.Close();
 }
 
-// Where the line goes: at the end of the [Rename] section, which gets a header at the end of the file when there
+// Where a line goes: at the end of the [Rename] section, which gets a header at the end of the file when there
 // is none. A last line without its line break gets one first. pdwSize: the length, grown by what was written.
 DWORD FindInsertionPoint(char* pView, DWORD* pdwSize)
 {
     DWORD dwSize = *pdwSize;
-    DWORD nHeader = FindRenameHeader(pView, dwSize);
-    DWORD nInsert = nHeader < dwSize ? FindSectionEnd(pView, nHeader + kRenameHeaderLength, dwSize) : dwSize;
+    std::vector<CIniLine> lines = SplitLines(pView, dwSize);
+    CRenameSection section = FindRenameSection(lines);
+    bool bHeader = section.nHeader != std::string::npos;
+    DWORD nInsert = bHeader && section.nEnd < lines.size() ? lines[section.nEnd].nStart : dwSize;
     if (nInsert == dwSize)
         nInsert = dwSize = EndLastLine(pView, dwSize);
-    if (nHeader >= *pdwSize)
+    if (!bHeader)
     {
         memcpy(pView + dwSize, kRenameHeader, kRenameHeaderLength);
         nInsert = dwSize += kRenameHeaderLength;
@@ -189,6 +325,123 @@ DWORD InsertLine(char* pView, DWORD dwSize, DWORD nInsert, const std::string& li
     memcpy(pView + nInsert, line.data(), n);
     return dwSize + n;
 }
+
+// Puts a line (without its line break) at the end of the section.
+BOOL InsertRenameLine(const std::string& text)
+{
+    std::string path = GetWindowsFilePath("\\WinInit.Ini");
+    if (path.empty())
+    {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return FALSE;
+    }
+    std::string line = text + "\r\n";
+    CMappedIni ini;
+    if (!ini.Map(path.c_str(), static_cast<DWORD>(line.size()) + kRenameHeaderLength + kLineEndLength, OPEN_ALWAYS))
+        return FALSE;
+    DWORD nInsert = FindInsertionPoint(ini.GetData(), &ini.m_dwSize);
+    ini.m_dwSize = InsertLine(ini.GetData(), ini.m_dwSize, nInsert, line);
+    ini.Close();
+    return TRUE;
+}
+
+// What is left holds nothing but blank lines and an empty [Rename] section.
+bool HoldsNothing(const char* pData, DWORD nSize)
+{
+    for (const CIniLine& line : SplitLines(pData, nSize))
+    {
+        std::string name;
+        if (!line.text.empty() && !(IsSectionHeader(line.text, &name) && lstrcmpiA(name.c_str(), "Rename") == 0))
+            return false;
+    }
+    return true;
+}
+
+// The contents without the own lines of the section (each as often as own counts it, first ones first); FALSE
+// when none of them is there.
+bool WithoutOwnLines(const std::string& data, std::map<std::string, int> own, std::string& rest)
+{
+    std::vector<CIniLine> lines = SplitLines(data.data(), static_cast<DWORD>(data.size()));
+    CRenameSection section = FindRenameSection(lines);
+    if (section.nHeader == std::string::npos)
+        return false;
+    bool bRemoved = false;
+    rest.clear();
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        auto it = i > section.nHeader && i < section.nEnd ? own.find(lines[i].text) : own.end();
+        if (it != own.end() && it->second > 0)
+        {
+            --it->second;
+            bRemoved = true;
+            continue;
+        }
+        rest.append(data, lines[i].nStart, lines[i].nNext - lines[i].nStart);
+    }
+    return bRemoved;
+}
+
+BOOL WriteBackupFile(const char* pszPath, const char* pData, DWORD nSize)
+{
+    CHandle file(CreateFileA(pszPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD dwWritten = 0;
+    if (!file.IsValid() || !WriteFile(file, pData, nSize, &dwWritten, nullptr) || dwWritten != nSize)
+        return FALSE;
+    return TRUE;
+}
+
+// Takes the own lines off the file under one handle that no one else may use meanwhile: nothing another run
+// adds can come between the reading and the writing.
+BOOL RemoveOwnLines(const char* pszPath, const char* pszBackup, const std::map<std::string, int>& own)
+{
+    CMappedIni ini;
+    if (!ini.Map(pszPath, 0, OPEN_EXISTING))
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    std::string before, rest;
+    try
+    {
+        before.assign(ini.GetData() != nullptr ? ini.GetData() : "", ini.m_dwSize);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return ini.Fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    if (!WithoutOwnLines(before, own, rest))
+        return TRUE;
+    if (!WriteBackupFile(pszBackup, before.data(), static_cast<DWORD>(before.size())))
+        return ini.Fail(GetLastError());
+    memcpy(ini.GetData(), rest.data(), rest.size());
+    ini.m_dwSize = static_cast<DWORD>(rest.size());
+    bool bEmpty = HoldsNothing(rest.data(), ini.m_dwSize);
+    ini.Close();
+    // Left in place, an empty file would become WININIT.BAK at the restart, over the backup.
+    if (bEmpty)
+        DeleteFileA(pszPath);
+    return TRUE;
+}
+// Why a line is only shown, 0 when it is carried out. bGone: its source has gone and no earlier line makes it, so
+// the line goes as the restart would drop it. Only a source that is not there is gone; one the system cannot look
+// at now is still pending.
+DWORD KeptReason(const std::vector<CRenameLine>& lines, size_t i, bool& bGone)
+{
+    const CRenameLine& line = lines[i];
+    if (!line.bKnown)
+        return kUnknownPendingForm;
+    if (GetFileAttributesA(line.source.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return 0;
+    DWORD dwError = GetLastError();
+    if (dwError != ERROR_FILE_NOT_FOUND && dwError != ERROR_PATH_NOT_FOUND)
+        return dwError != 0 ? dwError : ERROR_CANT_ACCESS_FILE;
+    // A source that an earlier line creates at the restart counts as there.
+    for (size_t j = 0; j < i; ++j)
+    {
+        if (lines[j].bKnown && !lines[j].target.empty() && IsSamePath(lines[j].target.c_str(), line.source.c_str()))
+            return 0;
+    }
+    bGone = true;
+    return 0;
+}
+
 } // namespace
 
 std::string GetWindowsFilePath(const char* pszName)
@@ -207,101 +460,95 @@ std::string GetWindowsFilePath(const char* pszName)
 BOOL WriteWininitRename(const char* pszSource, const char* pszTarget)
 {
     std::string line = MakeRenameLine(pszSource, pszTarget);
-    std::string path = GetWindowsFilePath("\\WinInit.Ini");
-    if (path.empty())
+    // The restart reads the target only up to its first "=".
+    std::string left = pszTarget == nullptr || *pszTarget == '\0' ? std::string() : GetShortPath(pszTarget);
+    if (left.find('=') != std::string::npos)
     {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        SetLastError(ERROR_INVALID_NAME);
         return FALSE;
     }
-    CMappedIni ini;
-    if (!ini.Map(path.c_str(), static_cast<DWORD>(line.size()) + kRenameHeaderLength + kLineEndLength))
+    if (!InsertRenameLine(line))
         return FALSE;
-    DWORD nInsert = FindInsertionPoint(ini.GetData(), &ini.m_dwSize);
-    ini.m_dwSize = InsertLine(ini.GetData(), ini.m_dwSize, nInsert, line);
-    ini.Close();
+    OwnLine(Trim(line), nullptr);
     return TRUE;
 }
 
-namespace
+DWORD ReadWininitRenames(CEntryArray& entries)
 {
-// The usable lines of the [Rename] section, in their order, as (target, source); a delete's target is empty.
-std::vector<std::pair<std::string, std::string>> ReadRenameSection()
-{
-    std::vector<std::pair<std::string, std::string>> lines;
-    std::string path = GetWindowsFilePath("\\wininit.ini");
-    CStdioFile file;
-    if (path.empty() || !file.Open(path.c_str(), CStdioFile::modeRead | CStdioFile::typeText | CStdioFile::shareDenyWrite))
-        return lines;
-
-    bool bInSection = false;
-    std::string raw;
-    while (file.ReadString(raw))
-    {
-        std::string line = Trim(raw);
-        if (!bInSection)
-        {
-            bInSection = lstrcmpiA(line.c_str(), "[rename]") == 0;
-            continue;
-        }
-        if (line.empty() || line[0] == ';')
-            continue;
-        if (line[0] == '[')
-            break;
-        size_t nEquals = line.find('=');
-        if (nEquals == std::string::npos)
-            continue;
-        std::string target = Trim(line.substr(0, nEquals));
-        if (lstrcmpiA(target.c_str(), "NUL") == 0 || lstrcmpiA(target.c_str(), "DIRNUL") == 0)
-            target.clear();
-        lines.emplace_back(target, Trim(line.substr(nEquals + 1)));
-    }
-    return lines;
-}
-} // namespace
-
-void ReadWininitRenames(CEntryArray& entries)
-{
-    std::vector<std::pair<std::string, std::string>> lines = ReadRenameSection();
+    g_ownLines.clear();
+    g_loadedLines.clear();
+    std::string data;
+    DWORD dwError = ReadWininitFile(data);
+    if (dwError != 0)
+        return dwError == ERROR_FILE_NOT_FOUND ? 0 : dwError;
+    std::vector<CRenameLine> lines = RenameLines(SplitLines(data.data(), static_cast<DWORD>(data.size())));
     for (size_t i = 0; i < lines.size(); ++i)
     {
-        std::string target = lines[i].first, source = lines[i].second;
-        // A source that an earlier line creates at the restart counts as there.
-        bool bThere = GetFileAttributesA(source.c_str()) != INVALID_FILE_ATTRIBUTES;
-        for (size_t j = 0; j < i && !bThere; ++j)
-            bThere = !lines[j].first.empty() && IsSamePath(lines[j].first.c_str(), source.c_str());
-        if (!bThere)
+        const CRenameLine& line = lines[i];
+        bool bGone = false;
+        DWORD dwKept = KeptReason(lines, i, bGone);
+        if (bGone)
+        {
+            OwnLine(line.text, nullptr);
             continue;
-        ExpandToLongPath(source);
-        ExpandToLongPath(target);
-        if (!AppendNewEntry(entries, source.c_str(), target.c_str()))
-            break;
+        }
+        std::string source = line.bKnown ? line.source : line.text, target = line.target;
+        if (dwKept == 0)
+        {
+            ExpandToLongPath(source);
+            ExpandToLongPath(target);
+        }
         // The system replaces an existing target of a line, as the "!" mark asks on the NT line.
-        entries.back()->SetReplaceMark(replaceExisting);
+        if (!AppendNewEntry(entries, source.c_str(), target.c_str(), INVALID_FILE_ATTRIBUTES, replaceExisting))
+            return ERROR_NOT_ENOUGH_MEMORY;
+        entries.back()->m_dwKeptError = dwKept;
+        if (dwKept == 0)
+            OwnLine(line.text, entries.back());
     }
+    return 0;
 }
 
 BOOL IsWininitPath(const char* pszPath, BOOL bSource)
 {
     // A line names an existing path by its short form.
-    std::string shortPath = GetShortPath(pszPath);
-    for (const auto& line : ReadRenameSection())
+    std::string shortPath = GetShortPath(pszPath), data;
+    if (ReadWininitFile(data) != 0)
+        return FALSE;
+    for (const CRenameLine& line : RenameLines(SplitLines(data.data(), static_cast<DWORD>(data.size()))))
     {
-        const std::string& path = bSource ? line.second : line.first;
-        if (!path.empty() && (IsSamePath(path.c_str(), pszPath) || IsSamePath(path.c_str(), shortPath.c_str())))
+        const std::string& path = bSource ? line.source : line.target;
+        if (line.bKnown && !path.empty() &&
+            (IsSamePath(path.c_str(), pszPath) || IsSamePath(path.c_str(), shortPath.c_str())))
             return TRUE;
     }
     return FALSE;
 }
 
-void BackupWininit()
+BOOL BackupWininit()
 {
+    std::map<std::string, int> own;
+    own.swap(g_ownLines);
     char szPath[MAX_PATH], szBackup[MAX_PATH];
     if (!CopyPathBuffer(szPath, GetWindowsFilePath("\\wininit.ini").c_str()) || szPath[0] == '\0')
-        return;
+    {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return FALSE;
+    }
     memcpy(szBackup, szPath, MAX_PATH);
     RenameExtension(szBackup, ".bak");
-    if (GetFileAttributesA(szPath) == INVALID_FILE_ATTRIBUTES)
-        return;
-    DeleteFileA(szBackup);
-    MoveFileA(szPath, szBackup);
+    if (own.empty() || RemoveOwnLines(szPath, szBackup, own))
+        return TRUE;
+    // Still this process's, for a later clearing.
+    DWORD dwError = GetLastError();
+    g_ownLines.swap(own);
+    SetLastError(dwError);
+    return FALSE;
+}
+
+BOOL PutBackWininitLine(const CFileEntry* pEntry)
+{
+    auto it = g_loadedLines.find(pEntry);
+    if (it == g_loadedLines.end())
+        return TRUE;
+    return InsertRenameLine(it->second);
 }

@@ -6,14 +6,21 @@
 
 #include <string>
 
-// Appends "target=source" (short paths; NUL or DIRNUL for a delete) to the [Rename] section of WININIT.INI.
+// Appends "target=source" (short paths; NUL or DIRNUL for a delete) to the [Rename] section of WININIT.INI, the
+// one the profile functions read. A target that holds "=" cannot be a key there: ERROR_INVALID_NAME.
 BOOL WriteWininitRename(const char* pszSource, const char* pszTarget);
-// One entry per usable line of the [Rename] section whose source exists, or is created by an earlier line.
-void ReadWininitRenames(CEntryArray& entries);
+// One entry per usable line of the [Rename] section whose source exists, or is created by an earlier line; a line
+// the program cannot carry out (a form it does not know, a source it cannot look at) gives an entry that only
+// shows it (m_dwKeptError). 0 when the file was read, or is not there; else why it could not be read.
+DWORD ReadWininitRenames(CEntryArray& entries);
 // Whether a line of the [Rename] section takes the path away (bSource) or creates it.
 BOOL IsWininitPath(const char* pszPath, BOOL bSource);
-// Moves WININIT.INI aside as WININIT.BAK.
-void BackupWininit();
+// Copies WININIT.INI to WININIT.BAK and takes off its [Rename] section the lines this process read or wrote;
+// every other line stays, also one that another run added meanwhile. FALSE, with the reason as the last error,
+// when the backup or the file could not be written: the file is as it was.
+BOOL BackupWininit();
+// Puts the line that an entry of the last read came from back at the end of the section.
+BOOL PutBackWininitLine(const CFileEntry* pEntry);
 
 // The Windows folder joined with a file name; empty when the result would not fit in MAX_PATH.
 std::string GetWindowsFilePath(const char* pszName);

@@ -34,6 +34,8 @@ public:
     // caller sees it; also -1 when a quit ended the loop.
     INT_PTR DoModal();
     void EndDialog(int nResult);
+    // EndDialog was called; the dialog goes once its loop sees it.
+    BOOL IsEnded() const { return m_bEnded; }
     void UpdateData(BOOL bSaveAndValidate = TRUE);
 
 protected:

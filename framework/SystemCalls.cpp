@@ -20,6 +20,7 @@ CSystemCalls& SystemCalls()
         SHBrowseForFolderA,
         OpenProcess,
         GetSystemProc<decltype(CSystemCalls::pfnGetFinalPathNameByHandle)>("kernel32.dll", "GetFinalPathNameByHandleW"),
+        GetSystemProc<decltype(CSystemCalls::pfnRegSetValueExW)>("advapi32.dll", "RegSetValueExW"),
     };
     return calls;
 }

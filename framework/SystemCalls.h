@@ -11,8 +11,9 @@
 struct CSystemCalls
 {
     // Only Windows 9x/Me answers ERROR_CALL_NOT_IMPLEMENTED to a delayed move, and as root Wine never refuses
-    // to register one. The real call is the wide layer's (framework/LongPath.h), which takes any name and length. Wine also answers a rename that changes only the letter case with success and keeps the
-    // old case on disk, so that only here can a test see the rename reach the system.
+    // to register one. Wine also answers a rename that changes only the letter case with success and keeps the
+    // old case on disk, so that only here can a test see the rename reach the system. The real call is the wide
+    // layer's (framework/LongPath.h), which takes any name and length.
     BOOL(WINAPI* pfnMoveFileEx)(LPCSTR pszSource, LPCSTR pszTarget, DWORD dwFlags);
     // Wine's sfc.dll protects no file. The real call is the protection service's own, found when sfc.dll loads;
     // null while it is not loaded, and then no file counts as protected.
@@ -31,6 +32,11 @@ struct CSystemCalls
     // Kernel32's since Vista, looked up at run time (null before). Wine always has it, and none of its handles
     // keeps the call waiting: the older systems' way and a name that never comes cannot be had otherwise.
     DWORD(WINAPI* pfnGetFinalPathNameByHandle)(HANDLE hFile, LPWSTR pszPath, DWORD cchPath, DWORD dwFlags);
+    // As root, Wine never refuses to write a value of the Session Manager key, so a pending list that cannot be
+    // backed up or written back cannot be had otherwise. Looked up at run time (null where the system lacks it):
+    // the program must load on Windows 9x/Me whatever its ADVAPI32 exports.
+    LONG(WINAPI* pfnRegSetValueExW)(HKEY hKey, LPCWSTR pszName, DWORD dwReserved, DWORD dwType, const BYTE* pData,
+                                    DWORD cbData);
 };
 
 CSystemCalls& SystemCalls();

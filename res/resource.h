@@ -130,5 +130,10 @@
 #define IDS_HELD_BY                     65
 #define IDS_CLOSE_TO_AVOID_RESTART      66
 #define IDS_HOLDER_SEPARATOR            67
-#define IDS_NAME_NOT_SPELLED            80
+#define IDS_PENDING_LIST_BUSY           70
+#define IDS_PENDING_LIST_NO_LOCK        71
+#define IDS_PENDING_LIST_UNREADABLE     72
+#define IDS_PENDING_LIST_NOT_CLEARED    73
+#define IDS_STATUS_LEFT_FOR_RESTART     74
+#define IDS_NAME_NOT_SPELLED            100
 #define IDS_APP_TITLE                   57344

@@ -25,7 +25,8 @@ CMainDlg::CMainDlg(HWND hParent)
       m_hAccel(nullptr),
       m_bAutoClose(0),
       m_bApplied(0),
-      m_bPendingLoaded(0)
+      m_bPendingLoaded(0),
+      m_lockWait(*this)
 {
     HINSTANCE hInstance = AfxGetResourceHandle();
     m_hIcon = LoadIconA(hInstance, MAKEINTRESOURCEA(IDI_MAINFRAME));
@@ -148,11 +149,21 @@ BOOL CMainDlg::OnMessage(UINT uMsg, WPARAM wParam, LPARAM, LRESULT* pResult)
         *pResult = reinterpret_cast<LRESULT>(m_hIcon);
         return TRUE;
     case WM_DROPFILES:
-        OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        // While the window waits for the system's list it starts no other work, as its disabled controls say.
+        if (m_lockWait.IsWaiting())
+            DragFinish(reinterpret_cast<HDROP>(wParam));
+        else
+            OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return TRUE;
     case WM_LOAD_PENDING:
         OnLoadPending();
         *pResult = 0;
+        return TRUE;
+    case WM_SETCURSOR:
+        if (!m_lockWait.IsWaiting())
+            return FALSE;
+        SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+        *pResult = TRUE;
         return TRUE;
     default:
         return FALSE;
@@ -193,7 +204,30 @@ void CMainDlg::UpdateApplyButton()
 void CMainDlg::OnLoadPending()
 {
     CEntryArray entries;
-    LoadPendingOperations(entries);
+    DWORD dwRead;
+    {
+        CPendingListLock lock(&m_lockWait);
+        if (!IsListHeld(lock))
+        {
+            UpdateApplyButton();
+            return;
+        }
+        dwRead = LoadPendingOperations(entries);
+    }
+    InsertLoaded(entries);
+    FreeEntries(entries);
+    m_bPendingLoaded = m_list.GetItemCount() > 0;
+    // What could not be read stays on the system's list as it is. Only administrators may open the list, so
+    // others are not told each time.
+    if (dwRead != 0 && dwRead != ERROR_ACCESS_DENIED)
+        ShowMessage(IDS_PENDING_LIST_UNREADABLE, MB_ICONWARNING, GetSystemErrorText(dwRead).c_str());
+    if (m_list.GetItemCount() > 0 && ShowMessage(IDS_PENDING_QUESTION, MB_ICONQUESTION | MB_YESNO) == IDYES)
+        ClearPendingList();
+    UpdateApplyButton();
+}
+
+void CMainDlg::InsertLoaded(const CEntryArray& entries)
+{
     // Drawn row by row, a long list takes minutes to fill under Wine; it is drawn once, before question 14.
     m_list.SendMessage(WM_SETREDRAW, FALSE);
     for (CFileEntry* pEntry : entries)
@@ -206,11 +240,37 @@ void CMainDlg::OnLoadPending()
     }
     m_list.SendMessage(WM_SETREDRAW, TRUE);
     InvalidateRect(m_list, nullptr, TRUE);
-    FreeEntries(entries);
-    m_bPendingLoaded = m_list.GetItemCount() > 0;
-    if (m_list.GetItemCount() > 0 && ShowMessage(IDS_PENDING_QUESTION, MB_ICONQUESTION | MB_YESNO) == IDYES)
-        ClearPendingOperations();
-    UpdateApplyButton();
+}
+
+BOOL CMainDlg::ClearPendingList(const std::function<void()>& onCleared)
+{
+    DWORD dwError = 0;
+    {
+        CPendingListLock lock(&m_lockWait);
+        if (!IsListHeld(lock))
+            return FALSE;
+        if (!ClearPendingOperations())
+            dwError = GetLastError();
+        else if (onCleared)
+            onCleared();
+    }
+    if (dwError == 0)
+        return TRUE;
+    // Shown once the list is free again: another run need not wait for the box.
+    ShowMessage(IDS_PENDING_LIST_NOT_CLEARED, MB_ICONERROR, GetSystemErrorText(dwError).c_str());
+    return FALSE;
+}
+
+BOOL CMainDlg::IsListHeld(const CPendingListLock& lock)
+{
+    if (lock.IsHeld())
+        return TRUE;
+    DWORD dwError = lock.GetError();
+    if (dwError == ERROR_TIMEOUT || dwError == ERROR_CANCELLED)
+        ShowMessage(IDS_PENDING_LIST_BUSY, MB_ICONWARNING);
+    else
+        ShowMessage(IDS_PENDING_LIST_NO_LOCK, MB_ICONERROR, GetSystemErrorText(dwError).c_str());
+    return FALSE;
 }
 
 void CMainDlg::OnAddButton()
@@ -287,6 +347,12 @@ void CMainDlg::OnListGetInfoTip(NMLVGETINFOTIPA* pInfo)
 
 void CMainDlg::OnCancel()
 {
+    // While the window waits for the system's list, Close ends the wait, not the window.
+    if (m_lockWait.IsWaiting())
+    {
+        m_lockWait.Cancel();
+        return;
+    }
     if (m_bApplied || m_list.GetItemCount() == 0 || ShowMessage(IDS_QUIT_QUESTION, MB_ICONQUESTION | MB_YESNO) == IDYES)
         CDialog::OnCancel();
 }

@@ -5,9 +5,11 @@
 #include "ui/FileListCtrl.h"
 #include "ui/FolderBrowser.h"
 #include "ui/LinkStatic.h"
+#include "ui/WindowLockWait.h"
 
 #include <shellapi.h>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -55,6 +57,13 @@ private:
     void OnDowngrade();
     void OnListGetInfoTip(NMLVGETINFOTIPA* pInfo);
     void OnLoadPending();
+    void InsertLoaded(const CEntryArray& entries);
+    // Takes the operations that the window read or registered off the system's list, waiting for the list as the
+    // window waits; onCleared runs while the list is still held. FALSE, said in a box, when the list could not be
+    // had or written back: then it is as it was.
+    BOOL ClearPendingList(const std::function<void()>& onCleared = nullptr);
+    // TRUE when the lock holds the pending list; else says why not, in a box.
+    BOOL IsListHeld(const CPendingListLock& lock);
     void OnAddRename();
     void OnAbout();
     void OnAutoClose();
@@ -90,6 +99,8 @@ private:
     int m_bPendingLoaded;
     CButton m_chkAutoClose;
     std::unordered_map<const CFileEntry*, std::string> m_holders;
+    // How the window waits while another process holds the system's pending list.
+    CWindowLockWait m_lockWait;
 };
 
 // The log's name: the executable's path with every ".exe" made ".log", or ".log" appended when that

@@ -51,7 +51,7 @@ bool ConfirmProtectedRows(const CFileListCtrl& list)
     return true;
 }
 
-// Takes the system's pending list off and runs the rows that are not done, each row's picture following its outcome.
+// Runs the rows that are not done, each row's picture following its outcome.
 RunOutcome RunRows(CFileListCtrl& list, BOOL bAllowDowngrade)
 {
     CEntryArray entries;
@@ -64,9 +64,6 @@ RunOutcome RunRows(CFileListCtrl& list, BOOL bAllowDowngrade)
         entries.push_back(pEntry);
         items.push_back(nItem);
     }
-    // From clearing the system's list to registering the last row again, no other run may change it.
-    CPendingListLock lock;
-    ClearPendingOperations();
     // The dialog does not repaint during the run anyway; drawing each row's new picture as it changes is
     // what costs the time.
     list.SendMessage(WM_SETREDRAW, FALSE);
@@ -113,11 +110,20 @@ void CMainDlg::OnOK()
 {
     if (!ConfirmProtectedRows(m_list))
         return;
+    // From clearing the system's list to registering the last row again, no other run may change it. The list is
+    // rewritten from the rows, or the rows are not run: what they register would stand in it twice.
+    RunOutcome outcome;
+    BOOL bRun = ClearPendingList([&] {
+        // No second Apply, add or close may start from the messages that the run pumps.
+        CDisabledWindows buttons({m_btnAdd, m_btnApply, m_btnClose});
+        m_bPendingLoaded = 0;
+        outcome = RunRows(m_list, m_bDowngrade);
+    });
+    if (!bRun)
+        return;
     {
         // No second Apply, add or close may start from the messages that the boxes below pump.
         CDisabledWindows buttons({m_btnAdd, m_btnApply, m_btnClose});
-        m_bPendingLoaded = 0;
-        RunOutcome outcome = RunRows(m_list, m_bDowngrade);
         std::string holders = FindHolders();
         if (m_list.GetItemCount() > 0)
         {

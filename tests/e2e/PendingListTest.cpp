@@ -35,6 +35,31 @@ std::vector<std::string> Files(const std::string& folder)
     return items;
 }
 
+// The executable under test started with the arguments, not waited for; null when it did not start.
+HANDLE StartTrivalen(const std::string& args)
+{
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    std::string cmd = Quote(ts::TrivalenExe()) + " " + args;
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return nullptr;
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
+// The exit code once the process has ended, ~0u when it does not end in time; the handle is closed.
+DWORD WaitForExit(HANDLE hProcess, DWORD dwTimeoutMs = 60000)
+{
+    if (hProcess == nullptr)
+        return ~0u;
+    DWORD dwExit = ~0u;
+    if (WaitForSingleObject(hProcess, dwTimeoutMs) != WAIT_OBJECT_0 || !GetExitCodeProcess(hProcess, &dwExit))
+        dwExit = ~0u;
+    CloseHandle(hProcess);
+    return dwExit;
+}
+
 class PendingList : public ::testing::Test
 {
 protected:
@@ -143,7 +168,9 @@ TEST_F(PendingList, PairsTheCodePageCannotSpellStayPendingAndTheBackupKeepsEvery
                                             moveToEmoji[0], moveToEmoji[1]});
     ts::WriteWideValue("PendingFileRenameOperations", REG_MULTI_SZ, original);
 
-    EXPECT_EQ(TrivalenSystemCodePage("/processlist"), 5u);
+    // The free delete is done; the two pairs that the build without the UTF-8 setting cannot spell wait for the
+    // restart, which carries them out.
+    EXPECT_EQ(TrivalenSystemCodePage("/processlist"), 6u);
     EXPECT_FALSE(ts::Exists(free));
     EXPECT_EQ(ts::ReadFile(source), "source");
     EXPECT_NE(GetFileAttributesW(hangul.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -159,6 +186,113 @@ TEST_F(PendingList, PairsTheCodePageCannotSpellStayPendingAndTheBackupKeepsEvery
     EXPECT_TRUE(backup == original) << ::testing::PrintToString(backup);
 }
 
+// A file and its folders under a path longer than MAX_PATH, made and removed through the wide functions, which
+// take such paths where the ANSI ones answer ERROR_FILENAME_EXCED_RANGE.
+class LongPathFile
+{
+public:
+    explicit LongPathFile(const std::string& folder)
+    {
+        std::wstring path = L"\\\\?\\" + ts::Wide(folder);
+        for (wchar_t c : {L'a', L'b', L'c'})
+        {
+            path += L"\\" + std::wstring(90, c);
+            CreateDirectoryW(path.c_str(), nullptr);
+            m_folders.insert(m_folders.begin(), path);
+        }
+        m_file = path + L"\\long.txt";
+        HANDLE hFile = CreateFileW(m_file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        m_bMade = hFile != INVALID_HANDLE_VALUE;
+        if (m_bMade)
+            CloseHandle(hFile);
+    }
+    ~LongPathFile()
+    {
+        DeleteFileW(m_file.c_str());
+        for (const std::wstring& folder : m_folders)
+            RemoveDirectoryW(folder.c_str());
+    }
+    bool IsMade() const { return m_bMade; }
+    bool Exists() const { return GetFileAttributesW(m_file.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    // As the pending list spells it.
+    std::wstring Pending() const { return L"\\??\\" + m_file.substr(4); }
+
+private:
+    std::wstring m_file;
+    std::vector<std::wstring> m_folders;
+    bool m_bMade = false;
+};
+
+// What the program cannot carry out it neither runs nor takes off: a pair of a form it does not know (the servicing
+// stack's "*1\??\..."), a network path, a source it cannot look at (a path too long for the ANSI functions, which
+// a restart carries out). The run does the rest, ends with 1, and leaves those pairs pending in their order; the
+// backup is the old list.
+TEST_F(PendingList, WhatTheRunCannotCarryOutStaysPendingAndTheRunFails)
+{
+    ts::TempFolder folder;
+    LongPathFile longFile(folder.Path());
+    ASSERT_TRUE(longFile.IsMade());
+    std::string d = folder / "d.txt", e = folder / "e.txt", free = folder / "free.txt";
+    for (const std::string& path : {d, e, free})
+        ts::WriteFile(path, path);
+    std::wstring prefixed[] = {L"*1\\??\\" + ts::Wide(d), L"", L"*2\\??\\" + ts::Wide(e), L"\\??\\" + ts::Wide(folder / "e2.txt")};
+    std::wstring network[] = {L"\\??\\UNC\\server\\share\\x.txt", L""};
+    std::wstring longSource[] = {longFile.Pending(), L""};
+    std::string original = ts::WideMultiSz({prefixed[0], prefixed[1], L"\\??\\" + ts::Wide(free), L"", longSource[0],
+                                            longSource[1], prefixed[2], prefixed[3], network[0], network[1]});
+    ts::WriteWideValue(kPendingValue, REG_MULTI_SZ, original);
+
+    EXPECT_EQ(Trivalen("/processlist"), 1u);
+    EXPECT_FALSE(ts::Exists(free));
+    for (const std::string& path : {d, e})
+        EXPECT_EQ(ts::ReadFile(path), path);
+    EXPECT_TRUE(longFile.Exists());
+    std::string value, backup;
+    ASSERT_TRUE(ts::ReadWideValue(kPendingValue, value));
+    EXPECT_TRUE(value == ts::WideMultiSz({prefixed[0], prefixed[1], longSource[0], longSource[1], prefixed[2],
+                                          prefixed[3], network[0], network[1]}))
+        << ::testing::PrintToString(value);
+    ASSERT_TRUE(ts::ReadWideValue(kPendingBackupValue, backup));
+    EXPECT_TRUE(backup == original);
+}
+
+// The system reads a REG_BINARY list as the UTF-16 text of a REG_MULTI_SZ one, and so does the run: it carries the
+// list out, and what is still held is registered again. A list of any other type it cannot read: the run ends with
+// 1 and leaves it as it was.
+TEST_F(PendingList, ABinaryListIsRunAsTheSystemReadsItAndAListOfAnotherTypeIsLeftAlone)
+{
+    ts::TempFolder folder;
+    std::string held = folder / "held.txt", free = folder / "free.txt";
+    ts::WriteFile(held, "held");
+    ts::HeldFile hold(held);
+    ASSERT_TRUE(hold.IsHeld());
+    std::string list = ts::WideMultiSz({ts::Wide(Nt(free)), L"", ts::Wide(Nt(held)), L""});
+    const struct
+    {
+        DWORD dwType;
+        DWORD dwExit;
+    } cases[] = {{REG_BINARY, 6}, {REG_SZ, 1}, {REG_EXPAND_SZ, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("type " + std::to_string(c.dwType));
+        ts::ClearPendingValues();
+        ts::WriteFile(free, "free");
+        ts::WriteWideValue(kPendingValue, c.dwType, list);
+
+        EXPECT_EQ(Trivalen("/processlist"), c.dwExit);
+        std::string value, backup;
+        DWORD dwType = 0, dwBackupType = 0;
+        ASSERT_TRUE(ts::ReadWideValue(kPendingValue, value, &dwType));
+        bool bRun = c.dwExit == 6;
+        EXPECT_EQ(ts::Exists(free), !bRun);
+        EXPECT_EQ(dwType, bRun ? static_cast<DWORD>(REG_MULTI_SZ) : c.dwType);
+        EXPECT_TRUE(value == (bRun ? ts::WideMultiSz({ts::Wide(Nt(held)), L""}) : list));
+        EXPECT_EQ(ts::ReadWideValue(kPendingBackupValue, backup, &dwBackupType), bRun);
+        if (bRun)
+            EXPECT_TRUE(backup == list && dwBackupType == c.dwType) << "the backup is the old value byte for byte";
+    }
+}
+
 TEST_F(PendingList, ARunRegistersNothingWhileAnotherHoldsTheList)
 {
     ts::TempFolder folder;
@@ -166,23 +300,87 @@ TEST_F(PendingList, ARunRegistersNothingWhileAnotherHoldsTheList)
     ts::WriteFile(held, "held");
     ts::HeldFile hold(held);
     ASSERT_TRUE(hold.IsHeld());
-    PROCESS_INFORMATION pi = {};
+    HANDLE hRun;
     {
         CPendingListLock lock;
-        STARTUPINFOA si = {};
-        si.cb = sizeof(si);
-        std::string cmd = Quote(ts::TrivalenExe()) + " " + Quote(held);
-        ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-        CloseHandle(pi.hThread);
-        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 2000), static_cast<DWORD>(WAIT_TIMEOUT));
+        hRun = StartTrivalen(Quote(held));
+        ASSERT_NE(hRun, nullptr);
+        EXPECT_EQ(WaitForSingleObject(hRun, 2000), static_cast<DWORD>(WAIT_TIMEOUT));
         EXPECT_TRUE(ts::ReadPendingPairs().empty());
     }
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
-    DWORD dwExit = 0;
-    GetExitCodeProcess(pi.hProcess, &dwExit);
-    CloseHandle(pi.hProcess);
-    EXPECT_EQ(dwExit, 6u);
+    EXPECT_EQ(WaitForExit(hRun), 6u);
     EXPECT_EQ(ts::ReadPendingPairs(), (std::vector<std::string>{Nt(held), ""}));
+}
+
+// Another process in the way of the lock: one that holds the mutex and never lets go, or one whose event has
+// taken its name. A run waits a bounded time for the first and not at all for the second, then ends with 1,
+// having changed nothing: no list taken off, no file deleted, nothing registered.
+TEST_F(PendingList, ARunRefusesWhenItCannotHaveTheList)
+{
+    ts::TempFolder folder;
+    std::string held = folder / "held.txt", free = folder / "free.txt";
+    ts::WriteFile(held, "held");
+    ts::HeldFile hold(held);
+    ASSERT_TRUE(hold.IsHeld());
+    for (ts::LockBlocker blocker : {ts::lockEvent, ts::lockMutex})
+    {
+        SCOPED_TRACE(blocker == ts::lockMutex ? "the mutex held" : "its name taken by an event");
+        ts::WriteFile(free, "free");
+        std::vector<std::string> pending = {Nt(free), "", Nt(held), ""};
+        ts::WritePendingPairs(pending);
+        ts::HeldLock blocking(blocker);
+        ASSERT_TRUE(blocking.IsHeld());
+
+        // Both kinds of run at once, so that they wait out their time together.
+        DWORD dwStart = GetTickCount();
+        HANDLE hList = StartTrivalen("/processlist"), hDelete = StartTrivalen(Quote(held));
+        EXPECT_EQ(WaitForExit(hList), 1u);
+        EXPECT_EQ(WaitForExit(hDelete), 1u);
+        DWORD dwTook = GetTickCount() - dwStart;
+        if (blocker == ts::lockMutex)
+            EXPECT_GE(dwTook, kPendingListWaitMs - 1000) << "refused without waiting";
+        else
+            EXPECT_LT(dwTook, kPendingListWaitMs - 1000) << "waited for a lock that cannot be had";
+        EXPECT_EQ(ts::ReadPendingPairs(), pending);
+        std::string backup;
+        EXPECT_FALSE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingBackupValue, backup));
+        EXPECT_TRUE(ts::Exists(free));
+    }
+}
+
+// A run given a file whose operation is pending already (another run registered it meanwhile) does not register
+// it again where the list ends what it does to that file with this very operation: the restart would only try it
+// twice. Where a later pair touches the file, the new operation goes after it.
+TEST_F(PendingList, AnOperationPendingAlreadyIsNotRegisteredTwice)
+{
+    ts::TempFolder folder;
+    std::string held = folder / "held.txt", other = folder / "other.txt", away = folder / "away.txt";
+    ts::WriteFile(held, "held");
+    ts::WriteFile(other, "other");
+    ts::HeldFile hold(held);
+    ASSERT_TRUE(hold.IsHeld());
+    std::string upper = Nt(held);
+    CharUpperA(&upper[0]);
+    const struct
+    {
+        const char* pszWhat;
+        std::vector<std::string> pending;
+        std::vector<std::string> added;
+    } cases[] = {
+        {"its delete pending", {Nt(held), "", Nt(other), ""}, {}},
+        {"in other letter case", {upper, "", Nt(other), ""}, {}},
+        {"a later pair onto it", {Nt(held), "", Nt(other), Nt(held)}, {Nt(held), ""}},
+        {"its move pending instead", {Nt(held), Nt(away)}, {Nt(held), ""}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        ts::WritePendingPairs(c.pending);
+        EXPECT_EQ(Trivalen(Quote(held)), 6u);
+        std::vector<std::string> expected = c.pending;
+        expected.insert(expected.end(), c.added.begin(), c.added.end());
+        EXPECT_EQ(ts::ReadPendingPairs(), expected);
+    }
 }
 
 TEST_F(PendingList, TwoRunsAtOnceLeaveEveryOperationPendingExactlyOnce)
@@ -204,23 +402,9 @@ TEST_F(PendingList, TwoRunsAtOnceLeaveEveryOperationPendingExactlyOnce)
     }
     ts::WritePendingPairs(pending);
 
-    PROCESS_INFORMATION runs[2] = {};
-    for (PROCESS_INFORMATION& pi : runs)
-    {
-        STARTUPINFOA si = {};
-        si.cb = sizeof(si);
-        std::string cmd = Quote(ts::TrivalenExe()) + " /processlist";
-        ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-        CloseHandle(pi.hThread);
-    }
-    for (PROCESS_INFORMATION& pi : runs)
-    {
-        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 240000), WAIT_OBJECT_0);
-        DWORD dwExit = 0;
-        GetExitCodeProcess(pi.hProcess, &dwExit);
-        EXPECT_EQ(dwExit, 6u);
-        CloseHandle(pi.hProcess);
-    }
+    HANDLE runs[] = {StartTrivalen("/processlist"), StartTrivalen("/processlist")};
+    for (HANDLE hRun : runs)
+        EXPECT_EQ(WaitForExit(hRun, 240000), 6u);
 
     std::vector<std::string> after = ts::ReadPendingPairs();
     EXPECT_EQ(after.size(), pending.size());

@@ -266,6 +266,73 @@ TEST_F(ApplyTest, WithEveryLoadedRowRemovedClearsTheSystemListWithoutAWord)
     ExpectLog({});
 }
 
+// Apply while another process holds the system's list waits with the window alive; Close ends the wait, not the
+// window, and nothing has run. Once the list is free, Apply runs.
+TEST_F(ApplyTest, CloseEndsAWaitForAHeldListAndNothingRuns)
+{
+    ts::WriteFile(Path("a.txt"), "a");
+    guitest::PendingPairs pairs = {{Path("a.txt"), ""}};
+    StartWithPending(pairs);
+    {
+        ts::HeldLock held(ts::lockMutex);
+        ASSERT_TRUE(held.IsHeld());
+        gui::Click(Control(IDOK));
+        ASSERT_TRUE(gui::WaitFor([&] { return !gui::IsEnabled(Control(IDC_ADD)); })) << "no wait began";
+        // The wait takes its next message once every control is disabled.
+        ASSERT_TRUE(Ui().Sync());
+        EXPECT_FALSE(gui::IsEnabled(Control(IDOK)));
+        EXPECT_TRUE(gui::IsEnabled(Control(IDCANCEL)));
+        gui::Click(Control(IDCANCEL));
+        AcknowledgeMessage(Text(guitest::kListBusy), IDI_WARNING);
+        ExpectNoMessageBox();
+        EXPECT_TRUE(Ui().IsRunning()) << "the window closed";
+        EXPECT_TRUE(ts::Exists(Path("a.txt")));
+        EXPECT_EQ(gui::ReadItemState(m_hList, 0).nOverlay, overlayNone);
+        EXPECT_TRUE(gui::IsEnabled(Control(IDOK)));
+        std::string value;
+        ASSERT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, value));
+        EXPECT_EQ(value, PendingData(pairs));
+    }
+    gui::Click(Control(IDOK));
+    AcknowledgeMessage(Text("1 文件成功处理。"), IDI_INFORMATION);
+    EXPECT_FALSE(ts::Exists(Path("a.txt")));
+}
+
+namespace
+{
+// As root, Wine never refuses to write a value of the Session Manager key; the stand-in refuses as Windows does
+// a user without the rights.
+LONG WINAPI RefusingSetValue(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD)
+{
+    return ERROR_ACCESS_DENIED;
+}
+} // namespace
+
+// A system list that cannot be backed up and written back stays as it was: question 14's Yes says so, and Apply
+// runs nothing, since what its rows register would stand in the list twice.
+TEST_F(ApplyTest, AListThatCannotBeWrittenBackStaysAndNothingRuns)
+{
+    ts::WriteFile(Path("a.txt"), "a");
+    guitest::PendingPairs pairs = {{Path("a.txt"), ""}};
+    WritePending(pairs);
+    ts::SystemCallOverride<decltype(CSystemCalls::pfnRegSetValueExW)> setValue(&CSystemCalls::pfnRegSetValueExW,
+                                                                              RefusingSetValue);
+    StartDialog();
+    AnswerQuestion(Text(kPendingQuestion), IDYES);
+    std::string refused = Text(guitest::kListNotCleared) + ts::SystemErrorText(ERROR_ACCESS_DENIED);
+    AcknowledgeMessage(refused, IDI_ERROR);
+    gui::Click(Control(IDOK));
+    AcknowledgeMessage(refused, IDI_ERROR);
+    ExpectNoMessageBox();
+
+    EXPECT_TRUE(ts::Exists(Path("a.txt")));
+    EXPECT_EQ(gui::ReadItemState(m_hList, 0).nOverlay, overlayNone);
+    std::string value, backup;
+    ASSERT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, value));
+    EXPECT_EQ(value, PendingData(pairs));
+    EXPECT_FALSE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingBackupValue, backup));
+}
+
 TEST_F(ApplyTest, ProtectedQuestionAnsweredNoChangesNothingAndIsAskedOnce)
 {
     for (const char* pszName : {"a.txt", "a-target.txt", "b.txt", "b-target.txt"})

@@ -23,6 +23,10 @@ namespace guitest
 inline const char kPendingQuestion[] =
     "一些文件已被标记为延迟重命名或从系统中取消更正。你确定要从系统列表中移除它们吗？";
 inline const char kRemoveQuestion[] = "你确定要从列表中移除选则的文件？ ";
+// What the window says when it cannot have the system's pending list, or cannot write it back (with the reason).
+inline const char kListBusy[] = "另一个程序正在使用系统的延迟操作列表。什么都没有改变，请稍后再试。";
+inline const char kListNoLock[] = "无法锁定系统的延迟操作列表，什么都没有改变。\n\n";
+inline const char kListNotCleared[] = "无法从系统列表中移除这些操作，列表保持原样。\n\n";
 
 // Options as REG_DWORD values under the application's settings key; -1 stands for an absent value.
 struct Options

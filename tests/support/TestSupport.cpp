@@ -2,6 +2,8 @@
 
 #include "tests/support/ProcessWindows.h"
 
+#include "engine/PendingRegistry.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -231,6 +233,11 @@ void HeldFile::Release()
     m_hProcess = nullptr;
 }
 
+HeldLock::HeldLock(LockBlocker blocker)
+    : HeldFile(std::string(blocker == lockMutex ? "mutex:" : "event:") + "Global\\" + kPendingListMutex)
+{
+}
+
 WideFile::WideFile(const std::wstring& path) : m_path(path)
 {
     HANDLE hFile = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -372,6 +379,21 @@ std::wstring Wide(const std::string& ansi)
     return wide;
 }
 
+std::string Utf16(const std::string& ansi)
+{
+    std::wstring wide = Wide(ansi);
+    return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+}
+
+std::string Narrow(const std::wstring& wide)
+{
+    int nWide = static_cast<int>(wide.size());
+    std::string ansi(WideCharToMultiByte(CP_ACP, 0, wide.data(), nWide, nullptr, 0, nullptr, nullptr), '\0');
+    if (!ansi.empty())
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), nWide, &ansi[0], static_cast<int>(ansi.size()), nullptr, nullptr);
+    return ansi;
+}
+
 std::vector<std::string> ReadPendingPairs()
 {
     std::string data;
@@ -383,6 +405,43 @@ std::vector<std::string> ReadPendingPairs()
 void WritePendingPairs(const std::vector<std::string>& strings)
 {
     WriteValue(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations", REG_MULTI_SZ, MultiSz(strings));
+}
+
+DWORD RegisterMeanwhile(const std::string& folder, int nCount, const std::function<void()>& meanwhile)
+{
+    std::string marker = folder + "\\registering";
+    DeleteFileA(marker.c_str());
+    std::string cmd = Quote(HelperPath("registrar.exe")) + " " + Quote(folder) + " " + std::to_string(nCount) + " " +
+                      Quote(marker);
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return ~0u;
+    CloseHandle(pi.hThread);
+    while (!Exists(marker) && WaitForSingleObject(pi.hProcess, 10) == WAIT_TIMEOUT)
+        ;
+    meanwhile();
+    DWORD dwExit = ~0u;
+    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0 || !GetExitCodeProcess(pi.hProcess, &dwExit) ||
+        dwExit < 100)
+        dwExit = ~0u;
+    else
+        dwExit -= 100;
+    CloseHandle(pi.hProcess);
+    DeleteFileA(marker.c_str());
+    return dwExit;
+}
+
+std::vector<std::string> RegisteredPairs(const std::string& folder, int nCount)
+{
+    std::vector<std::string> pairs;
+    for (int i = 0; i < nCount; ++i)
+    {
+        pairs.push_back(Nt(folder + "\\r" + std::to_string(i) + ".txt"));
+        pairs.push_back("");
+    }
+    return pairs;
 }
 
 HWND FindMessageBox(DWORD dwProcessId, DWORD dwTimeoutMs)
@@ -414,19 +473,22 @@ void PressButton(HWND hBox, int nId)
 
 bool operator==(const Operation& a, const Operation& b)
 {
-    return a.source == b.source && a.target == b.target && a.action == b.action;
+    return a.source == b.source && a.target == b.target && a.action == b.action && a.dwKept == b.dwKept;
 }
 
 std::ostream& operator<<(std::ostream& os, const Operation& op)
 {
-    return os << "{" << op.source << " -> " << op.target << ", action " << op.action << "}";
+    os << "{" << op.source << " -> " << op.target << ", action " << op.action;
+    if (op.dwKept != 0)
+        os << ", kept " << op.dwKept;
+    return os << "}";
 }
 
 std::vector<Operation> TakeOperations(CEntryArray& entries)
 {
     std::vector<Operation> ops;
     for (const CFileEntry* pEntry : entries)
-        ops.push_back({pEntry->m_strSource, pEntry->m_strTarget, pEntry->m_nAction});
+        ops.push_back({pEntry->m_strSource, pEntry->m_strTarget, pEntry->m_nAction, pEntry->m_dwKeptError});
     FreeEntries(entries);
     return ops;
 }

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -72,6 +73,19 @@ private:
     DWORD m_dwProcessId = 0;
 };
 
+// A helper process in the way of the program's lock: it holds the pending list's mutex (lockMutex), or has taken
+// its name for an event (lockEvent), which no mutex can then have. Ended when the object goes.
+enum LockBlocker
+{
+    lockMutex,
+    lockEvent,
+};
+class HeldLock : public HeldFile
+{
+public:
+    explicit HeldLock(LockBlocker blocker);
+};
+
 // An empty file of a UTF-16 name, made at once and removed when the object goes: the folders' removal goes by
 // ANSI names and cannot reach a name the code page cannot spell.
 class WideFile
@@ -106,18 +120,31 @@ bool ReadWideValue(const char* pszName, std::string& data, DWORD* pType = nullpt
 void WriteWideValue(const char* pszName, DWORD dwType, const std::string& data);
 std::string WideMultiSz(std::initializer_list<std::wstring> strings);
 std::wstring Wide(const std::string& ansi);
+// The bytes of the UTF-16 form of ANSI bytes (zeros included), as the system reads a REG_BINARY pending list.
+std::string Utf16(const std::string& ansi);
+// The ANSI form of a text, with the code page's stand-in for what it cannot spell, as the program shows it.
+std::string Narrow(const std::wstring& wide);
+
+// Runs the helper that registers the deletes of <folder>\r<i>.txt, i from 0 to nCount - 1, with MoveFileEx, as
+// another program would, and calls meanwhile once it has begun. Its exit code: the number that failed, or another
+// ~0u when Wine ended it before its end (a write to the server broken off, as when another test reads every
+// process's memory meanwhile).
+DWORD RegisterMeanwhile(const std::string& folder, int nCount, const std::function<void()>& meanwhile);
+// The pairs it registers, as ReadPendingPairs gives them.
+std::vector<std::string> RegisteredPairs(const std::string& folder, int nCount);
 
 // Message boxes of a process: found by class and owner process, read, and answered with a button id.
 HWND FindMessageBox(DWORD dwProcessId, DWORD dwTimeoutMs = 10000);
 std::string GetMessageBoxText(HWND hBox);
 void PressButton(HWND hBox, int nId);
 
-// What an entry asks for, compared as a whole in tests.
+// What an entry asks for, compared as a whole in tests; dwKept is why it is only shown (m_dwKeptError).
 struct Operation
 {
     std::string source;
     std::string target;
     int action;
+    DWORD dwKept = 0;
 };
 bool operator==(const Operation& a, const Operation& b);
 std::ostream& operator<<(std::ostream& os, const Operation& op);

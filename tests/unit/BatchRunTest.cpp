@@ -1,10 +1,12 @@
 #include "engine/BatchRun.h"
 #include "engine/PendingRegistry.h"
+#include "tests/support/SystemCallOverride.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 using ts::Nt;
@@ -242,4 +244,39 @@ TEST_F(BatchRunTest, PendingListRunsAgainAndRegistersWhatIsStillHeld)
 
     ts::ClearPendingValues();
     EXPECT_EQ(RunPendingList(FALSE), 0);
+}
+
+namespace
+{
+// As root, Wine never refuses to register an operation; the stand-in refuses those of the file named "refused.txt",
+// as Windows refuses a user without the rights, and registers the others for real.
+BOOL WINAPI MoveFileExRefusingOne(LPCSTR pszSource, LPCSTR pszTarget, DWORD dwFlags)
+{
+    if (strstr(pszSource, "refused.txt") != nullptr)
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return MoveFileExA(pszSource, pszTarget, dwFlags);
+}
+} // namespace
+
+// A pair that the run takes off the list and cannot register again goes back on it, where its registration would
+// have gone: the run fails, and nothing the system had pending is lost or moved out of its order.
+TEST_F(BatchRunTest, PendingListPutsBackWhatTheSystemRefusedToRegisterAgain)
+{
+    std::string refused = m_temp / "refused.txt", held = m_temp / "held.txt", free = m_temp / "free.txt";
+    for (const std::string& path : {refused, held, free})
+        ts::WriteFile(path, path);
+    ts::HeldFile holdRefused(refused), holdHeld(held);
+    ASSERT_TRUE(holdRefused.IsHeld() && holdHeld.IsHeld());
+    std::vector<std::string> pending = {Nt(free), "", Nt(refused), "", Nt(held), ""};
+    ts::WritePendingPairs(pending);
+
+    {
+        ts::SystemCallOverride moveFileEx(&CSystemCalls::pfnMoveFileEx, MoveFileExRefusingOne);
+        EXPECT_EQ(RunPendingList(FALSE), statusFailed);
+    }
+    EXPECT_FALSE(ts::Exists(free));
+    EXPECT_EQ(ts::ReadPendingPairs(), (std::vector<std::string>{Nt(refused), "", Nt(held), ""}));
 }

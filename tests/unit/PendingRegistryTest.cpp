@@ -1,8 +1,11 @@
 #include "engine/PendingRegistry.h"
+#include "engine/BatchRun.h"
+#include "tests/support/SystemCallOverride.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <string>
@@ -138,7 +141,9 @@ TEST_F(PendingRegistryTest, ClearingTakesOffWhatThisProcessReadOrRegisteredAndWr
     std::wstring read[] = {L"\\??\\" + ts::Wide(old), L"", L"\\??\\" + hangul, L""};
     std::wstring foreign[] = {L"\\??\\" + ts::Wide(b), L""};
     ts::WriteWideValue(kPendingValue, REG_MULTI_SZ, ts::WideMultiSz({read[0], read[1], read[2], read[3]}));
-    EXPECT_EQ(ReadPending(), (std::vector<Operation>{{old, "", actionDelete}}));
+    // What the code page cannot spell is shown as near as it can, and never run.
+    EXPECT_EQ(ReadPending(), (std::vector<Operation>{{old, "", actionDelete},
+                                                     {ts::Narrow(hangul), "", actionDelete, ERROR_NO_UNICODE_TRANSLATION}}));
 
     // Another run registers a pair after the reading, then this process one of its own.
     ts::WriteWideValue(kPendingValue, REG_MULTI_SZ,
@@ -273,6 +278,9 @@ std::string Garbage(size_t n)
     return data;
 }
 
+// The system reads a REG_BINARY list as UTF-16, as it reads a REG_MULTI_SZ one. What does not form a whole pair is
+// no operation and goes when the list is rewritten, but the reading says the list was not whole; a pair the
+// program cannot carry out stays.
 TEST_F(PendingRegistryTest, MalformedValuesAreReadWithinTheirBytes)
 {
     std::string a = m_folder / "a.tmp", b = m_folder / "b.txt", c = m_folder / "c.txt";
@@ -281,6 +289,7 @@ TEST_F(PendingRegistryTest, MalformedValuesAreReadWithinTheirBytes)
     std::string manyGone;
     while (manyGone.size() < 1024 * 1024)
         manyGone += Nt(m_folder / "gone.tmp") + '\0' + '\0';
+    std::wstring surrogate = L"\\??\\" + ts::Wide(m_folder.Path()) + L"\\\xD800";
     const std::vector<Operation> deleteA = {{a, "", actionDelete}};
     const struct
     {
@@ -288,20 +297,25 @@ TEST_F(PendingRegistryTest, MalformedValuesAreReadWithinTheirBytes)
         DWORD dwType;
         std::string data;
         std::vector<Operation> expected;
+        DWORD dwRead;
+        std::string after;  // the list left, as UTF-16 bytes; empty for none
     } cases[] = {
         // The registry closes an open last string of a REG_MULTI_SZ itself; only REG_BINARY keeps it open.
-        {"last source without terminator", REG_BINARY, complete + Nt(b), deleteA},
-        {"last target without terminator", REG_BINARY, complete + Nt(b) + '\0' + Nt(c), deleteA},
-        {"odd number of strings", REG_MULTI_SZ, complete + Nt(b) + '\0', deleteA},
+        {"last source without terminator", REG_BINARY, ts::Utf16(complete + Nt(b)), deleteA, ERROR_INVALID_DATA, ""},
+        {"last target without terminator", REG_BINARY, ts::Utf16(complete + Nt(b) + '\0' + Nt(c)), deleteA,
+         ERROR_INVALID_DATA, ""},
+        {"odd number of strings", REG_MULTI_SZ, complete + Nt(b) + '\0', deleteA, ERROR_INVALID_DATA, ""},
         // The system too takes the closing empty string for the target of a lone last source.
         {"odd number of strings and terminator", REG_MULTI_SZ, complete + Nt(b) + '\0' + '\0',
-         {{a, "", actionDelete}, {b, "", actionDelete}}},
-        {"binary list", REG_BINARY, ts::MultiSz({Nt(a), "!" + Nt(b)}), {{a, b, actionReplace}}},
-        {"binary garbage", REG_BINARY, Garbage(4096), {}},
-        // A lead byte of the code page just before a terminator must not swallow it.
-        {"lone lead byte", REG_BINARY, ts::MultiSz({"\x81", a}), {}},
-        {"1 MB without terminator", REG_BINARY, std::string(1024 * 1024, 'x'), {}},
-        {"1 MB of pairs", REG_MULTI_SZ, manyGone + complete + '\0', deleteA},
+         {{a, "", actionDelete}, {b, "", actionDelete}}, 0, ""},
+        {"binary list", REG_BINARY, ts::Utf16(ts::MultiSz({Nt(a), "!" + Nt(b)})), {{a, b, actionReplace}}, 0, ""},
+        {"binary garbage", REG_BINARY, Garbage(4096), {}, ERROR_INVALID_DATA, ""},
+        // A lone surrogate just before a terminator must not swallow it; what the code page cannot spell stays.
+        {"lone surrogate", REG_BINARY, ts::WideMultiSz({surrogate, L"", ts::Wide(Nt(a)), L""}),
+         {{ts::Narrow(surrogate.substr(4)), "", actionDelete, ERROR_NO_UNICODE_TRANSLATION}, deleteA[0]}, 0,
+         ts::WideMultiSz({surrogate, L""})},
+        {"1 MB without terminator", REG_BINARY, std::string(1024 * 1024, 'x'), {}, ERROR_INVALID_DATA, ""},
+        {"1 MB of pairs", REG_MULTI_SZ, manyGone + complete + '\0', deleteA, 0, ""},
     };
     for (const auto& item : cases)
     {
@@ -310,11 +324,91 @@ TEST_F(PendingRegistryTest, MalformedValuesAreReadWithinTheirBytes)
         WritePending(item.dwType, item.data);
         std::map<std::string, std::string> before = Snapshot(m_folder.Path());
 
-        EXPECT_EQ(ReadPending(), item.expected);
-        BackupPendingRegistry();
-        EXPECT_FALSE(HasValue(kPendingValue));
+        CEntryArray entries;
+        EXPECT_EQ(ReadPendingRegistry(entries), item.dwRead);
+        EXPECT_EQ(ts::TakeOperations(entries), item.expected);
+        EXPECT_TRUE(BackupPendingRegistry()) << GetLastError();
+        std::string after;
+        EXPECT_EQ(ts::ReadWideValue(kPendingValue, after), !item.after.empty());
+        EXPECT_TRUE(after == item.after) << ::testing::PrintToString(after.substr(0, 200));
         ExpectValue(kPendingBackupValue, item.dwType, item.data);
         EXPECT_EQ(Snapshot(m_folder.Path()), before);
     }
+}
+} // namespace
+
+namespace
+{
+LONG g_lSetValueError = ERROR_SUCCESS;
+
+// As root, Wine never refuses to write a value of the Session Manager key; the stand-in refuses as Windows does
+// a user without the rights.
+LONG WINAPI RefusingSetValue(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD)
+{
+    return g_lSetValueError;
+}
+
+TEST_F(PendingRegistryTest, AListThatCannotBeBackedUpStaysAsItWasAndNothingRuns)
+{
+    std::string old = m_folder / "old.txt", b = m_folder / "b.txt";
+    std::vector<std::string> pending = {Nt(old), "", Nt(b), ""};
+    ts::WritePendingPairs(pending);
+    ASSERT_EQ(ReadPending().size(), 2u);
+    {
+        ts::SystemCallOverride setValue(&CSystemCalls::pfnRegSetValueExW, RefusingSetValue);
+        g_lSetValueError = ERROR_ACCESS_DENIED;
+        EXPECT_FALSE(BackupPendingRegistry());
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(ts::ReadPendingPairs(), pending);
+        EXPECT_FALSE(HasValue(kPendingBackupValue));
+
+        EXPECT_EQ(RunPendingList(FALSE), statusFailed);
+        EXPECT_TRUE(ts::Exists(old) && ts::Exists(b));
+        EXPECT_EQ(ts::ReadPendingPairs(), pending);
+    }
+    // What the run read is still this process's: once the registry takes writes, a clearing takes it off.
+    EXPECT_TRUE(BackupPendingRegistry()) << GetLastError();
+    EXPECT_FALSE(HasValue(kPendingValue));
+    ExpectValue(kPendingBackupValue, REG_MULTI_SZ, ts::MultiSz(pending));
+}
+
+// Another program registers pairs with MoveFileEx, which knows nothing of the program's lock, while the clearing
+// takes off the pairs this process read: over rounds, not one of the other program's pairs is lost or doubled, and
+// none of this process's is left. A round whose other program Wine ended early is run again.
+TEST_F(PendingRegistryTest, ClearingKeepsEveryPairAnotherProgramRegistersMeanwhile)
+{
+    const int kRead = 3000, kRegistered = 1500, kRounds = 5;
+    std::vector<std::string> read;
+    for (int i = 0; i < kRead; ++i)
+    {
+        read.push_back(Nt(m_folder / ("read" + std::to_string(i) + ".txt")));
+        read.push_back("");
+    }
+    std::vector<std::string> expected = ts::RegisteredPairs(m_folder.Path(), kRegistered);
+    int nRound = 0;
+    for (int nTries = 0; nRound < kRounds && nTries < 2 * kRounds; ++nTries)
+    {
+        SCOPED_TRACE("round " + std::to_string(nRound));
+        ts::ClearPendingValues();
+        ts::WritePendingPairs(read);
+        ASSERT_TRUE(ReadPending().empty());
+        BOOL bCleared = FALSE;
+        DWORD dwFailed = ts::RegisterMeanwhile(m_folder.Path(), kRegistered, [&] {
+            // A while into the other program's registrations, so that the clearing meets them in full flow.
+            Sleep(100 * nRound);
+            bCleared = BackupPendingRegistry();
+        });
+        if (dwFailed != 0)
+            continue;
+        EXPECT_TRUE(bCleared) << GetLastError();
+        std::vector<std::string> after = ts::ReadPendingPairs();
+        size_t nLost = 0;
+        for (size_t i = 0; i < expected.size(); i += 2)
+            nLost += std::find(after.begin(), after.end(), expected[i]) == after.end();
+        EXPECT_EQ(nLost, 0u);
+        EXPECT_TRUE(after == expected) << "each of the other program's pairs once, in its order, and no read one";
+        ++nRound;
+    }
+    EXPECT_EQ(nRound, kRounds) << "Wine ended the other program early too often";
 }
 } // namespace

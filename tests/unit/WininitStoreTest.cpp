@@ -9,6 +9,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -122,7 +123,27 @@ struct WriterCase
     std::string after;
 };
 
-void ExpectWriterCases(const std::string& ini, const std::string& source, const std::vector<WriterCase>& cases)
+// The lines of the [Rename] section as the profile functions give them (the system's processor reads them so).
+std::vector<std::string> ProfileSection(const std::string& ini)
+{
+    // The profile functions keep a file they read; this makes them read it again.
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+    std::string buffer(64 * 1024, '\0');
+    DWORD n = GetPrivateProfileSectionA("Rename", &buffer[0], static_cast<DWORD>(buffer.size()), ini.c_str());
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < n; i += lines.back().size() + 1)
+        lines.push_back(buffer.c_str() + i);
+    return lines;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// bProfile: the profile functions must find the new line in the section too.
+void ExpectWriterCases(const std::string& ini, const std::string& source, const std::vector<WriterCase>& cases,
+                       bool bProfile = false)
 {
     std::string line = "NUL=" + Short(source) + "\r\n";
     for (const WriterCase& c : cases)
@@ -138,6 +159,8 @@ void ExpectWriterCases(const std::string& ini, const std::string& source, const 
         std::string written = ts::ReadFile(ini);
         EXPECT_EQ(written.size(), expected.size());
         EXPECT_TRUE(written == expected) << "written: " << ::testing::PrintToString(written.substr(0, 400));
+        if (bProfile)
+            EXPECT_TRUE(Contains(ProfileSection(ini), "NUL=" + Short(source)));
     }
 }
 
@@ -160,9 +183,54 @@ TEST_F(WininitStoreTest, WriterPutsTheLineAtTheEndOfTheRenameSection)
                            "[Rename]\r\nNUL=C:\\A.TXT\r\n%L"},
                           {"lower-case header", true, "[rename]\r\nNUL=C:\\A.TXT\r\n",
                            "[rename]\r\nNUL=C:\\A.TXT\r\n%L"},
-                          {"header ended by a lone line feed", true, "[Rename]\nNUL=C:\\A.TXT\n",
-                           "[Rename]\nNUL=C:\\A.TXT\n[Rename]\r\n%L"},
                       });
+}
+
+// The system's processor reads the section through the profile functions: the header is found as they find it,
+// and the line goes into the first section of that name, which is the one they read.
+TEST_F(WininitStoreTest, WriterFindsTheHeaderAsTheProfileFunctionsDo)
+{
+    std::string source = MakeFile("Long Old File.txt");
+    ExpectWriterCases(m_strIni, source,
+                      {
+                          {"header ended by a lone line feed", true, "[Rename]\nNUL=C:\\A.TXT\n",
+                           "[Rename]\nNUL=C:\\A.TXT\n%L"},
+                          {"lines ended by a lone carriage return", true, "[Rename]\rNUL=C:\\A.TXT\r[Other]\rx=1\r",
+                           "[Rename]\rNUL=C:\\A.TXT\r%L[Other]\rx=1\r"},
+                          {"indented header", true, " \t[Rename]\r\nNUL=C:\\A.TXT\r\n[Other]\r\n",
+                           " \t[Rename]\r\nNUL=C:\\A.TXT\r\n%L[Other]\r\n"},
+                          {"header followed by a blank", true, "[Rename] \r\n\r\nNUL=C:\\A.TXT\r\n",
+                           "[Rename] \r\n\r\nNUL=C:\\A.TXT\r\n%L"},
+                          {"blanks inside the brackets", true, "[ rename ]\r\n[Other]\r\n", "[ rename ]\r\n%L[Other]\r\n"},
+                          {"header as the last line without line break", true, "[Other]\r\nx=1\r\n[Rename]",
+                           "[Other]\r\nx=1\r\n[Rename]\r\n%L"},
+                          {"second section of the name", true, "[Rename]\r\n[Other]\r\n[Rename]\r\nNUL=C:\\A\r\n",
+                           "[Rename]\r\n%L[Other]\r\n[Rename]\r\nNUL=C:\\A\r\n"},
+                          // A line that only starts with "[" is no header, and ends no section.
+                          {"bracket without its end", true, "[Rename]\r\nNUL=C:\\A\r\n[Other\r\n",
+                           "[Rename]\r\nNUL=C:\\A\r\n[Other\r\n%L"},
+                          {"text after the last bracket", true, "[Rename]]\r\nNUL=C:\\A\r\n",
+                           "[Rename]]\r\nNUL=C:\\A\r\n[Rename]\r\n%L"},
+                          {"UTF-8 mark before the header", true, "\xEF\xBB\xBF[Rename]\r\n[Other]\r\n",
+                           "\xEF\xBB\xBF[Rename]\r\n%L[Other]\r\n"},
+                      },
+                      true);
+}
+
+TEST_F(WininitStoreTest, WriterRefusesATargetTheSectionCannotHoldAsAKey)
+{
+    std::string source = MakeFile("source.txt"), target = m_folder / "new=name.txt";
+    std::string before = "[Rename]\r\nNUL=C:\\A.TXT\r\n";
+    ts::WriteFile(m_strIni, before);
+
+    EXPECT_FALSE(WriteWininitRename(source.c_str(), target.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+    EXPECT_EQ(ts::ReadFile(m_strIni), before);
+    // An existing target is written by its short name, which holds no "=".
+    ts::WriteFile(target, "x");
+    ASSERT_EQ(Short(target).find('='), std::string::npos);
+    EXPECT_TRUE(WriteWininitRename(source.c_str(), target.c_str())) << GetLastError();
+    EXPECT_EQ(ts::ReadFile(m_strIni), before + Short(target) + "=" + Short(source) + "\r\n");
 }
 
 TEST_F(WininitStoreTest, WriterKeepsOddFilesIntact)
@@ -175,7 +243,7 @@ TEST_F(WininitStoreTest, WriterKeepsOddFilesIntact)
     ExpectWriterCases(m_strIni, source,
                       {
                           {"no line breaks", true, "abc=def", "abc=def\r\n[Rename]\r\n%L"},
-                          {"header without line break", true, "[Rename]", "[Rename]\r\n[Rename]\r\n%L"},
+                          {"header without line break", true, "[Rename]", "[Rename]\r\n%L"},
                           // The header is looked for only up to the first zero byte; the rest is carried along.
                           {"zero bytes in the section", true, "[Rename]\r\nNUL=C:\\A\0junk\r\n[Other]\r\n"s,
                            "[Rename]\r\nNUL=C:\\A\0junk\r\n%L[Other]\r\n"s},
@@ -284,6 +352,7 @@ TEST_F(WininitStoreTest, ReaderTakesUsableLinesOfTheRenameSectionOnly)
         {old, "", actionDelete},
         {a, "", actionDelete},
         {dir, "", actionDelete},
+        {"NUL=", "", actionDelete, ERROR_NOT_SUPPORTED},
         {b, moved, actionRename},
         {longSource, longTarget, actionReplace},
     };
@@ -320,32 +389,111 @@ TEST_F(WininitStoreTest, ReaderCopesWithOddFiles)
     }
 }
 
-TEST_F(WininitStoreTest, BackupMovesTheWholeFileAside)
+// Clearing takes off the section only what this process read or wrote: a line that another run added meanwhile, and
+// every other section, stay. The backup is the whole file as it was.
+TEST_F(WininitStoreTest, ClearingTakesOffOnlyWhatThisProcessReadOrWrote)
 {
+    std::string loaded = MakeFile("loaded.txt"), written = MakeFile("written.txt"), added = MakeFile("added.txt");
+    ts::WriteFile(m_strIni, "[Other]\r\nx=1\r\n[Rename]\r\nNUL=" + loaded + "\r\n");
+    ts::WriteFile(m_strBak, "older backup");
+    EXPECT_EQ(Read(LoadPendingOperations), (std::vector<Operation>{{loaded, "", actionDelete}}));
+    ASSERT_TRUE(WriteWininitRename(written.c_str(), nullptr)) << GetLastError();
+    // Another run, which knows nothing of this one's lines.
+    ASSERT_EQ(ts::RunAndWait(ts::Quote(ts::HelperPath("wininit_writer.exe")) + " " + ts::Quote(added)), 0u);
+    std::string before = ts::ReadFile(m_strIni), after = "[Other]\r\nx=1\r\n[Rename]\r\nNUL=" + Short(added) + "\r\n";
+
+    EXPECT_TRUE(ClearPendingOperations()) << GetLastError();
+    EXPECT_EQ(ts::ReadFile(m_strIni), after);
+    EXPECT_EQ(ts::ReadFile(m_strBak), before);
+
+    // Nothing of it is this process's now: the file stays, and so does the backup of the first clearing.
+    EXPECT_TRUE(ClearPendingOperations()) << GetLastError();
+    EXPECT_EQ(ts::ReadFile(m_strIni), after);
+    EXPECT_EQ(ts::ReadFile(m_strBak), before);
+
+    // A file left with nothing goes: the restart would make it WININIT.BAK, over the backup.
+    std::string only = "[Rename]\r\nNUL=" + loaded + "\r\n";
+    ts::WriteFile(m_strIni, only);
+    EXPECT_EQ(Read(LoadPendingOperations).size(), 1u);
+    EXPECT_TRUE(ClearPendingOperations()) << GetLastError();
+    EXPECT_FALSE(ts::Exists(m_strIni));
+    EXPECT_EQ(ts::ReadFile(m_strBak), only);
+    EXPECT_TRUE(ClearPendingOperations()) << GetLastError();
+    EXPECT_EQ(ts::ReadFile(m_strBak), only);
+}
+
+// A file that cannot be read or written changes nothing: the reading says why, the clearing fails and its lines
+// are still this process's for a later one.
+TEST_F(WininitStoreTest, AFileInUseIsNeitherReadAsEmptyNorCleared)
+{
+    std::string a = MakeFile("a.txt");
+    std::string ini = "[Rename]\r\nNUL=" + a + "\r\n";
+    ts::WriteFile(m_strIni, ini);
+    {
+        ts::HeldFile held(m_strIni);
+        ASSERT_TRUE(held.IsHeld());
+        CEntryArray entries;
+        EXPECT_EQ(LoadPendingOperations(entries), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_TRUE(entries.empty());
+        EXPECT_EQ(RunPendingList(FALSE), statusFailed);
+    }
+    EXPECT_EQ(ts::ReadFile(m_strIni), ini);
+    EXPECT_TRUE(ts::Exists(a));
+
+    EXPECT_EQ(Read(LoadPendingOperations).size(), 1u);
+    {
+        ts::HeldFile held(m_strIni);
+        ASSERT_TRUE(held.IsHeld());
+        EXPECT_FALSE(ClearPendingOperations());
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+    EXPECT_EQ(ts::ReadFile(m_strIni), ini);
+    EXPECT_TRUE(ClearPendingOperations()) << GetLastError();
+    EXPECT_FALSE(ts::Exists(m_strIni));
+    EXPECT_EQ(ts::ReadFile(m_strBak), ini);
+}
+
+// The reader takes what the profile functions give, in every form they accept; a line they do not give is no
+// operation. nLines: how many operations they give (as Wine's do).
+TEST_F(WininitStoreTest, ReaderReadsWhatTheProfileFunctionsRead)
+{
+    std::string a = MakeFile("a.txt"), b = MakeFile("b.txt");
     const struct
     {
         const char* pszName;
-        bool bIni;
-        bool bBak;
-        std::string bakAfter;
+        std::string content;
+        size_t nLines;
     } cases[] = {
-        {"older backup replaced", true, true, "[Rename]\r\nNUL=C:\\NEW.TXT\r\n[Other]\r\nx=1\r\n"},
-        {"first backup", true, false, "[Rename]\r\nNUL=C:\\NEW.TXT\r\n[Other]\r\nx=1\r\n"},
-        {"nothing to back up", false, true, "older backup"},
+        {"line feeds", "[Rename]\nNUL=%A\nNUL=%B\n", 2},
+        {"carriage returns", "[Rename]\rNUL=%A\rNUL=%B", 2},
+        {"indented header followed by a blank", "\t [Rename] \r\n\r\nNUL=%A\r\n", 1},
+        {"blanks inside the brackets", "[ rename ]\r\nNUL=%A\r\n[Other]\r\nNUL=%B\r\n", 1},
+        {"last line without line break", "[Rename]\r\nNUL=%A\r\n  NUL  =  %B", 2},
+        {"second section of the name", "[Rename]\r\nNUL=%A\r\n[Other]\r\n[Rename]\r\nNUL=%B\r\n", 1},
+        {"empty first section", "[Rename]\r\n[Rename]\r\nNUL=%A\r\n", 0},
+        {"bracket without its end", "[Rename]\r\nNUL=%A\r\n[Other\r\nNUL=%B\r\n", 2},
+        {"text after the last bracket", "[Rename]x]\r\nNUL=%A\r\n", 0},
+        {"UTF-8 mark", "\xEF\xBB\xBF[Rename]\r\nNUL=%A\r\n", 1},
+        {"zero byte", "[Rename]\r\nNUL=%A\0junk\r\nNUL=%B\r\n"s, 2},
+        {"comment", "[Rename]\r\n;NUL=%A\r\nNUL=%B\r\n", 1},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pszName);
-        DeleteFileA(m_strIni.c_str());
-        DeleteFileA(m_strBak.c_str());
-        if (c.bIni)
-            ts::WriteFile(m_strIni, "[Rename]\r\nNUL=C:\\NEW.TXT\r\n[Other]\r\nx=1\r\n");
-        if (c.bBak)
-            ts::WriteFile(m_strBak, "older backup");
-
-        BackupWininit();
-        EXPECT_FALSE(ts::Exists(m_strIni));
-        EXPECT_EQ(ts::ReadFile(m_strBak), c.bakAfter);
+        std::string content = c.content;
+        for (size_t i; (i = content.find("%A")) != std::string::npos;)
+            content.replace(i, 2, a);
+        for (size_t i; (i = content.find("%B")) != std::string::npos;)
+            content.replace(i, 2, b);
+        ts::WriteFile(m_strIni, content);
+        std::vector<Operation> expected;
+        for (const std::string& line : ProfileSection(m_strIni))
+        {
+            if (line.find('=') != std::string::npos)
+                expected.push_back({line.substr(line.find('=') + 1), "", actionDelete});
+        }
+        EXPECT_EQ(expected.size(), c.nLines);
+        EXPECT_EQ(Read(ReadWininitRenames), expected);
     }
 }
 

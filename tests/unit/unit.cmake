@@ -10,6 +10,7 @@ trivalen_add_test(unit_platform_936 SOURCES ${TRIVALEN_PLATFORM_TESTS}
 target_compile_definitions(unit_platform_936 PRIVATE TRIVALEN_SYSTEM_CODE_PAGE)
 target_include_directories(unit_platform_936 PRIVATE ${CMAKE_BINARY_DIR})
 trivalen_add_test(unit_entry SOURCES unit/FileEntryTest.cpp unit/BatchRunTest.cpp LOCKS pending)
-trivalen_add_test(unit_pending SOURCES unit/PendingRegistryTest.cpp LOCKS pending)
+# "memory": see the process tests.
+trivalen_add_test(unit_pending SOURCES unit/PendingRegistryTest.cpp LOCKS "pending;memory")
 # Its main registers its name in the prefix as a Windows 98 program and starts itself again on the 9x line.
 trivalen_add_test(unit_win98 OWN_MAIN SOURCES unit/WininitStoreTest.cpp LOCKS "pending;wininit")
