@@ -42,8 +42,8 @@ BOOL CMainApp::InitInstance()
     ParseCommandLine(cmdInfo);
     // A path that reached the program with question marks in it names another file or none: nothing is touched.
     if (!cmdInfo.m_strSource.empty() && !cmdInfo.m_bProcessList &&
-        (!IsCommandLineWhole() || !IsSpelledPath(cmdInfo.m_strSource.c_str()) ||
-         !IsSpelledPath(cmdInfo.m_strTarget.c_str())))
+        (!IsCommandLineWhole() || GetPathRefusal(cmdInfo.m_strSource.c_str()) != 0 ||
+         GetPathRefusal(cmdInfo.m_strTarget.c_str()) != 0))
     {
         m_nExitCode = statusFailed;
         return FALSE;

@@ -97,6 +97,13 @@ BOOL IsSpelledPath(const char* pszPath)
     return path.find_first_of("?*", nStart) == std::string::npos;
 }
 
+UINT GetPathRefusal(const char* pszPath)
+{
+    if (HasControlCharacter(pszPath))
+        return IDS_INVALID_PATH;
+    return IsSpelledPath(pszPath) ? 0 : IDS_NAME_NOT_SPELLED;
+}
+
 BOOL IsSameFolder(const char* pszA, const char* pszB)
 {
     std::string a = pszA ? pszA : "", b = pszB ? pszB : "";

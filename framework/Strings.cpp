@@ -169,6 +169,17 @@ BOOL HasNameEscape(const char* pszName)
     return pszName != nullptr && strchr(pszName, kNameEscape) != nullptr;
 }
 
+BOOL HasControlCharacter(const char* psz)
+{
+    // No lead or trail byte of any code page, nor a byte of a UTF-8 sequence, lies below 0x20.
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(psz ? psz : ""); *p != '\0'; ++p)
+    {
+        if (*p < 0x20)
+            return TRUE;
+    }
+    return FALSE;
+}
+
 std::string NameForDisplay(const std::string& name)
 {
     if (!HasNameEscape(name.c_str()))

@@ -28,6 +28,9 @@ std::wstring NameToWide(const std::string& name);
 std::wstring NameToWide(const char* pszName);
 // The string holds an escape: a name that the code page cannot show.
 BOOL HasNameEscape(const char* pszName);
+// The text holds a control character (below 0x20), which no file name holds. A path from outside the program with
+// one must be refused before it is used: a kNameEscape in it would be read as an escape and name another file.
+BOOL HasControlCharacter(const char* psz);
 // For a window or a message: each escaped unit shown as "?", as the system shows a name the code page lacks.
 std::string NameForDisplay(const std::string& name);
 

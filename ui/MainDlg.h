@@ -23,8 +23,8 @@ public:
     void UpdateApplyButton();
     // Puts a new entry in the list unless the list has it; with bEdit the user confirms its target first.
     BOOL AddEntry(const char* pszSource, const char* pszTarget, BOOL bEdit = FALSE);
-    // TRUE for a path spelled whole; else says that this Windows cannot hand the name over (string 80).
-    static BOOL IsSpelledOrSaid(const char* pszPath);
+    // TRUE for a path that can be taken (GetPathRefusal); else says why not.
+    static BOOL IsTakenOrSaid(const char* pszPath);
     BOOL AddRenameEntry(const char* pszPath);
     BOOL AddFolderDeleteEntries(const char* pszFolder);
 

@@ -101,17 +101,18 @@ BrowseResult CMainDlg::BrowseForTargetFolder(std::string& folder)
     }
 }
 
-BOOL CMainDlg::IsSpelledOrSaid(const char* pszPath)
+BOOL CMainDlg::IsTakenOrSaid(const char* pszPath)
 {
-    if (IsSpelledPath(pszPath))
+    UINT nRefusal = GetPathRefusal(pszPath);
+    if (nRefusal == 0)
         return TRUE;
-    ShowMessage(IDS_NAME_NOT_SPELLED, MB_ICONERROR, pszPath);
+    ShowMessage(nRefusal, MB_ICONERROR, pszPath);
     return FALSE;
 }
 
 BOOL CMainDlg::AddEntry(const char* pszSource, const char* pszTarget, BOOL bEdit)
 {
-    if (!IsSpelledOrSaid(pszSource) || !IsSpelledOrSaid(pszTarget ? pszTarget : ""))
+    if (!IsTakenOrSaid(pszSource) || !IsTakenOrSaid(pszTarget ? pszTarget : ""))
         return FALSE;
     if (m_list.HasEntry(pszSource, pszTarget))
         return TRUE;
@@ -223,7 +224,7 @@ void CMainDlg::OnAddFolderDelete()
 
 BOOL CMainDlg::AddFolderDeleteEntries(const char* pszFolder)
 {
-    if (!IsSpelledOrSaid(pszFolder))
+    if (!IsTakenOrSaid(pszFolder))
         return FALSE;
     if (m_list.HasEntry(pszFolder, ""))
         return TRUE;

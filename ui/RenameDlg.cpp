@@ -36,9 +36,10 @@ bool GetRenamedPath(const std::string& current, const std::string& name, std::st
         ShowMessage(IDS_INVALID_PATH, MB_ICONWARNING);
         return false;
     }
-    if (!IsSpelledPath(renamed.c_str()))
+    // The folder is the entry's own, which may carry escapes of names the code page lacks; only the name is typed.
+    if (UINT nRefusal = GetPathRefusal(name.c_str()))
     {
-        ShowMessage(IDS_NAME_NOT_SPELLED, MB_ICONERROR, name.c_str());
+        ShowMessage(nRefusal, MB_ICONERROR, name.c_str());
         return false;
     }
     if (IsExistingFile(renamed.c_str()) && ShowMessage(IDS_OVERWRITE_QUESTION, MB_ICONQUESTION | MB_YESNO) != IDYES)

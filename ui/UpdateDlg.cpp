@@ -87,9 +87,9 @@ void CUpdateDlg::OnOK()
             m_editTarget.SetFocus();
         return;
     }
-    if (!IsSpelledPath(m_strTarget.c_str()))
+    if (UINT nRefusal = GetPathRefusal(m_strTarget.c_str()))
     {
-        ShowMessage(IDS_NAME_NOT_SPELLED, MB_ICONERROR, m_strTarget.c_str());
+        ShowMessage(nRefusal, MB_ICONERROR, m_strTarget.c_str());
         m_editTarget.SetFocus();
         return;
     }

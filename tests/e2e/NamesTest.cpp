@@ -256,4 +256,46 @@ TEST_F(NamesTest, WithoutTheCodePageSettingATreeIsStillDeletedWholeButATypedName
     EXPECT_EQ(Data(m_root + L"\\plain.txt"), "plain");
     EXPECT_EQ(TrivalenSystemCodePage(QuoteW(m_root + L"\\plain.txt")), 5u);
 }
+
+// The form in which the program carries a name that the code page lacks: U+0001 and the four hex digits of each
+// UTF-16 unit.
+std::wstring EscapeForm(const std::wstring& name)
+{
+    std::wstring escaped;
+    for (wchar_t c : name)
+    {
+        wchar_t sz[8];
+        swprintf(sz, 8, L"\x01%04X", static_cast<unsigned>(c));
+        escaped += c < 0x80 ? std::wstring(1, c) : std::wstring(sz);
+    }
+    return escaped;
+}
+
+// Given from outside, that form names no file: neither through the command line of either build, nor through the
+// pending list, whose pair stays exactly as it was.
+TEST_F(NamesTest, TheProgramsEscapeFormFromOutsideNeverReachesTheNameItStandsFor)
+{
+    const std::wstring held = m_root + L"\\" + kHangul, escaped = m_root + L"\\" + EscapeForm(kHangul);
+    MakeFile(held, "kept");
+    MakeFile(m_root + L"\\plain.txt", "plain");
+    for (auto run : {Trivalen, TrivalenSystemCodePage})
+    {
+        EXPECT_EQ(run(QuoteW(escaped)), 1u);
+        EXPECT_EQ(run(QuoteW(m_root + L"\\plain.txt") + L" " + QuoteW(escaped)), 1u);
+    }
+    EXPECT_EQ(Data(held), "kept");
+    EXPECT_EQ(Data(m_root + L"\\plain.txt"), "plain");
+
+    ts::ClearPendingValues();
+    std::string pair = ts::WideMultiSz({L"\\??\\" + escaped, L""});
+    ts::WriteWideValue("PendingFileRenameOperations", REG_MULTI_SZ,
+                       ts::WideMultiSz({L"\\??\\" + escaped, L"", L"\\??\\" + m_root + L"\\plain.txt", L""}));
+    EXPECT_EQ(Trivalen(L"/processlist"), 1u) << "a pair of a form the program does not know fails";
+    EXPECT_FALSE(Exists(m_root + L"\\plain.txt"));
+    EXPECT_EQ(Data(held), "kept");
+    std::string value;
+    EXPECT_TRUE(ts::ReadWideValue("PendingFileRenameOperations", value));
+    EXPECT_TRUE(value == pair) << ::testing::PrintToString(value);
+    ts::ClearPendingValues();
+}
 } // namespace

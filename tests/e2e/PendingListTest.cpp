@@ -224,9 +224,8 @@ private:
 };
 
 // What the program cannot carry out it neither runs nor takes off: a pair of a form it does not know (the servicing
-// stack's "*1\??\..."), a network path, a source it cannot look at (a path too long for the ANSI functions, which
-// a restart carries out). The run does the rest, ends with 1, and leaves those pairs pending in their order; the
-// backup is the old list.
+// stack's "*1\??\..."), a network path. The run does the rest, a source past MAX_PATH included, ends with 1, and
+// leaves those pairs pending in their order; the backup is the old list.
 TEST_F(PendingList, WhatTheRunCannotCarryOutStaysPendingAndTheRunFails)
 {
     ts::TempFolder folder;
@@ -246,11 +245,10 @@ TEST_F(PendingList, WhatTheRunCannotCarryOutStaysPendingAndTheRunFails)
     EXPECT_FALSE(ts::Exists(free));
     for (const std::string& path : {d, e})
         EXPECT_EQ(ts::ReadFile(path), path);
-    EXPECT_TRUE(longFile.Exists());
+    EXPECT_FALSE(longFile.Exists());
     std::string value, backup;
     ASSERT_TRUE(ts::ReadWideValue(kPendingValue, value));
-    EXPECT_TRUE(value == ts::WideMultiSz({prefixed[0], prefixed[1], longSource[0], longSource[1], prefixed[2],
-                                          prefixed[3], network[0], network[1]}))
+    EXPECT_TRUE(value == ts::WideMultiSz({prefixed[0], prefixed[1], prefixed[2], prefixed[3], network[0], network[1]}))
         << ::testing::PrintToString(value);
     ASSERT_TRUE(ts::ReadWideValue(kPendingBackupValue, backup));
     EXPECT_TRUE(backup == original);

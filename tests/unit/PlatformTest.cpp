@@ -1,6 +1,7 @@
 #include "engine/Platform.h"
 #include "framework/LongPath.h"
 #include "framework/Strings.h"
+#include "resource.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestThread.h"
 
@@ -161,6 +162,30 @@ TEST(Platform, DeviceNamesWhateverTheirFolderAndExtension)
     for (const char* psz : {"", "C:\\x\\null.txt", "COM0", "COM10", "LPT", "C:\\nul\\x.txt", "xnul", "C:\\x\\connect.txt",
                             "C:\\x\\com1x.txt", "C:\\", "CLOCK", "CONIN", "C:\\x\\conout$x", "COM1$", "C:\\clock$\\x.txt"})
         EXPECT_FALSE(IsDeviceName(psz)) << psz;
+}
+
+// A control character is in no file name, and kNameEscape among them would stand for another name; "?" and "*" are
+// what the system put for characters the code page lacks. Either refuses a path from outside, whatever follows.
+TEST(Platform, PathsFromOutsideAreRefusedForControlCharactersAndQuestionMarks)
+{
+    const struct
+    {
+        std::string path;
+        UINT nRefusal;
+    } cases[] = {
+        {"C:\\x\\a.txt", 0},
+        {"", 0},
+        {"\\\\?\\C:\\x\\a.txt", 0},
+        {"C:\\x\\\xE4\xB8\xAD.txt", 0},
+        {"C:\\x\\" + std::string(1, kNameEscape) + "00E4.txt", IDS_INVALID_PATH},
+        {"C:\\x\\a\x1F.txt", IDS_INVALID_PATH},
+        {"C:\\x\\a\t.txt", IDS_INVALID_PATH},
+        {"C:\\x\\?.txt", IDS_NAME_NOT_SPELLED},
+        {"C:\\x\\*.txt", IDS_NAME_NOT_SPELLED},
+        {"\\\\?\\C:\\x\\?.txt", IDS_NAME_NOT_SPELLED},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetPathRefusal(c.path.c_str()), c.nRefusal) << ::testing::PrintToString(c.path);
 }
 
 TEST(Platform, StreamPartsAreColonsAfterTheDrive)

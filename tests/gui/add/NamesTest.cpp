@@ -83,7 +83,7 @@ TEST_F(NamesTest, DroppedNamesReachTheRowsWhole)
 // Windows before 10 version 1903 hands a name outside the code page to the ANSI calls with "?" in its place; the
 // program's UTF-8 setting keeps that from happening here, so the chooser's answer comes through its seam and the
 // drop is an ANSI one.
-TEST_F(NamesTest, ANameWithQuestionMarksIsRefusedBeforeAnyRowIsMade)
+TEST_F(NamesTest, ANameWithQuestionMarksOrTheProgramsEscapeIsRefusedBeforeAnyRowIsMade)
 {
     MakeFile(W(L"plain.txt"), "plain");
     std::string spelled = A(L"plain.txt"), unspelled = A(L"??.txt");
@@ -102,6 +102,17 @@ TEST_F(NamesTest, ANameWithQuestionMarksIsRefusedBeforeAnyRowIsMade)
     ExpectIdle();
     EXPECT_EQ(Entries().size(), 1u);
     EXPECT_TRUE(Exists(W(L"plain.txt")));
+
+    // The form in which the program carries a name the code page lacks, dropped from outside, names no file.
+    MakeFile(W(L"\x00E4.txt"), "kept");
+    m_choosers->Folder(A(L"dst"));
+    hDrop = MakeDrop({m_folder / (std::string(1, kNameEscape) + "00E4.txt")});
+    ASSERT_NE(hDrop, nullptr);
+    PostMessageA(m_hDlg, WM_DROPFILES, reinterpret_cast<WPARAM>(hDrop), 0);
+    AcknowledgeMessage(LoadStdString(IDS_INVALID_PATH), IDI_ERROR);
+    ExpectIdle();
+    EXPECT_EQ(Entries().size(), 1u);
+    EXPECT_TRUE(Exists(W(L"\x00E4.txt")));
 }
 
 TEST_F(NamesTest, PendingPairsOfAnyNameAreShownRunByApplyAndLoggedInUtf8)
