@@ -3,7 +3,9 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 ARGS ?=
-export BUILD_TYPE JOBS
+# ARGS goes to tools/run.sh through the environment, as the user wrote it: the recipe's shell would eat its
+# backslashes and quotes.
+export BUILD_TYPE JOBS ARGS
 
 .PHONY: all install build test run bench screenshots dist clean
 
@@ -21,7 +23,7 @@ test: build
 # Only the executable that it shows: no tests, no 64-bit tree.
 run: install
 	@tools/build.sh $(BUILD_DIR) trivalen
-	@tools/run.sh $(BUILD_DIR) $(ARGS)
+	@tools/run.sh $(BUILD_DIR)
 
 bench: build
 	@bench/run.sh $(BUILD_DIR)

@@ -1,5 +1,7 @@
 #include "app/AppCommandLineInfo.h"
 
+#include "framework/Strings.h"
+
 #include <mbstring.h>
 
 #include <algorithm>
@@ -14,13 +16,26 @@ bool MatchesSwitch(const char* pszParam, const char* pszName)
     return _mbsnbicmp(reinterpret_cast<const unsigned char*>(pszParam),
                       reinterpret_cast<const unsigned char*>(pszName), nCompare) == 0;
 }
+
+// The whole switch, without its first '/' or '-', in any letter case: "--help" arrives as "-help".
+bool IsHelpSwitch(const char* pszParam)
+{
+    for (const char* pszName : {"?", "h", "help", "-help"})
+    {
+        if (CompareNoCaseMultiByte(pszParam, pszName) == 0)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 void CAppCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL)
 {
     if (bFlag)
     {
-        if (MatchesSwitch(pszParam, "reboot"))
+        if (IsHelpSwitch(pszParam))
+            m_bHelp = TRUE;
+        else if (MatchesSwitch(pszParam, "reboot"))
             m_bReboot = TRUE;
         else if (MatchesSwitch(pszParam, "downgrade"))
             m_bDowngrade = TRUE;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-// The switches reboot, downgrade and processlist, and up to two paths.
+// The switches reboot, downgrade and processlist, the help switches, and up to two paths.
 class CAppCommandLineInfo : public CCommandLineInfo
 {
 public:
@@ -15,4 +15,7 @@ public:
     BOOL m_bReboot = FALSE;
     BOOL m_bDowngrade = FALSE;
     BOOL m_bProcessList = FALSE;
+    // One of the help requests that Windows users type (/?, -?, /h, -h, /help, --help) was seen: the run shows the
+    // usage and does nothing else.
+    BOOL m_bHelp = FALSE;
 };

@@ -5,7 +5,10 @@
 #include "engine/FileEntry.h"
 #include "engine/Platform.h"
 #include "engine/Restart.h"
+#include "engine/RunReport.h"
 #include "framework/CommandLine.h"
+#include "framework/Path.h"
+#include "framework/StdHandle.h"
 #include "framework/Strings.h"
 #include "resource.h"
 #include "ui/MainDlg.h"
@@ -16,15 +19,34 @@ CMainApp theApp;
 
 namespace
 {
-int RunOneEntry(const std::string& source, const std::string& target, BOOL bAllowDowngrade)
+int RunOneEntry(const std::string& source, const std::string& target, BOOL bAllowDowngrade, std::string& report)
 {
     // A bare or relative target lies beside the source, as it does in the window.
     std::string resolved = ResolveRelativePath(GetCanonicalPath(source.c_str()).c_str(), target.c_str());
     // Left empty, a target too long to resolve would turn the run into a delete.
     if (resolved.empty() && !target.empty())
+    {
+        report = DescribeFailure(source + " -> " + target, ERROR_FILENAME_EXCED_RANGE);
         return statusFailed;
+    }
     CFileEntry entry(source.c_str(), resolved.c_str());
-    return entry.Execute(bAllowDowngrade);
+    int nResult = entry.Execute(bAllowDowngrade);
+    report = DescribeEntryResult(entry);
+    return nResult;
+}
+
+// Why the paths of the command line cannot be taken, with the one refused; 0 when they can.
+UINT GetCommandLineRefusal(const CAppCommandLineInfo& cmdInfo, std::string& refused)
+{
+    for (const std::string* pPath : {&cmdInfo.m_strSource, &cmdInfo.m_strTarget})
+    {
+        refused = *pPath;
+        if (UINT nRefusal = GetPathRefusal(pPath->c_str()))
+            return nRefusal;
+    }
+    // A character the code page lacks outside the paths (in a switch) is told with the source.
+    refused = cmdInfo.m_strSource;
+    return IsCommandLineWhole() ? 0 : IDS_NAME_NOT_SPELLED;
 }
 } // namespace
 
@@ -40,35 +62,59 @@ BOOL CMainApp::InitInstance()
 
     CAppCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
-    // A path that reached the program with question marks in it names another file or none: nothing is touched.
-    if (!cmdInfo.m_strSource.empty() && !cmdInfo.m_bProcessList &&
-        (!IsCommandLineWhole() || GetPathRefusal(cmdInfo.m_strSource.c_str()) != 0 ||
-         GetPathRefusal(cmdInfo.m_strTarget.c_str()) != 0))
+
+    if (cmdInfo.m_bHelp)
     {
-        m_nExitCode = statusFailed;
+        m_nExitCode = 0;
+        ShowUsage();
         return FALSE;
     }
-
     if (cmdInfo.m_strSource.empty() && !cmdInfo.m_bProcessList)
     {
         RunInteractive();
         return FALSE;
     }
-    if (cmdInfo.m_bProcessList)
-    {
-        m_nExitCode = RunPendingList(cmdInfo.m_bDowngrade);
-    }
-    else if (IsExistingFolder(cmdInfo.m_strSource.c_str()) && cmdInfo.m_strTarget.empty())
-    {
-        m_nExitCode = RunFolderDelete(cmdInfo.m_strSource.c_str());
-    }
-    else
-    {
-        m_nExitCode = RunOneEntry(cmdInfo.m_strSource, cmdInfo.m_strTarget, cmdInfo.m_bDowngrade);
-    }
+    std::string report = RunWindowLess(cmdInfo);
+    WriteStdHandle(STD_ERROR_HANDLE, WithExitCode(report, m_nExitCode) + "\n");
     if (m_nExitCode == statusDelayed && cmdInfo.m_bReboot)
         RestartSystem();
     return FALSE;
+}
+
+std::string CMainApp::RunWindowLess(const CAppCommandLineInfo& cmdInfo)
+{
+    RunOutcome outcome;
+    if (cmdInfo.m_bProcessList)
+    {
+        m_nExitCode = RunPendingList(cmdInfo.m_bDowngrade, &outcome);
+        return DescribePendingRun(outcome);
+    }
+    // A path that reached the program with question marks in it names another file or none: nothing is touched.
+    std::string refused;
+    if (UINT nRefusal = GetCommandLineRefusal(cmdInfo, refused))
+    {
+        m_nExitCode = statusFailed;
+        return DescribePathRefusal(refused, nRefusal);
+    }
+    if (IsExistingFolder(cmdInfo.m_strSource.c_str()) && cmdInfo.m_strTarget.empty())
+    {
+        m_nExitCode = RunFolderDelete(cmdInfo.m_strSource.c_str(), &outcome);
+        return DescribeFolderDelete(cmdInfo.m_strSource.c_str(), outcome);
+    }
+    std::string report;
+    m_nExitCode = RunOneEntry(cmdInfo.m_strSource, cmdInfo.m_strTarget, cmdInfo.m_bDowngrade, report);
+    return report;
+}
+
+void CMainApp::ShowUsage()
+{
+    char szPath[MAX_PATH] = "";
+    DWORD n = GetModuleFileNameA(nullptr, szPath, MAX_PATH);
+    std::string name = n > 0 && n < MAX_PATH ? FindFileName(szPath) : "trivalen.exe";
+    std::string usage = FormatString(LoadStdString(IDS_USAGE).c_str(), name.c_str()) + "\n";
+    // A program started from Explorer or a shortcut has no handle to write to.
+    if (!WriteStdHandle(STD_OUTPUT_HANDLE, usage) && !WriteStdHandle(STD_ERROR_HANDLE, usage))
+        AfxMessageBox(usage.c_str(), MB_ICONINFORMATION | MB_OK);
 }
 
 void CMainApp::RunInteractive()
@@ -111,16 +157,15 @@ void CMainApp::ReportMissingLibrary(const char* pszLibrary)
         ShowMessage(IDS_LIBRARY_MISSING, MB_ICONERROR, pszLibrary);
         return;
     }
-    std::string line = FormatString(LoadStdString(IDS_LIBRARY_MISSING).c_str(), pszLibrary) + "\r\n";
-    HANDLE hError = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD dwWritten = 0;
-    if (hError != nullptr && hError != INVALID_HANDLE_VALUE)
-        WriteFile(hError, line.data(), static_cast<DWORD>(line.size()), &dwWritten, nullptr);
+    WriteStdHandle(STD_ERROR_HANDLE, FormatString(LoadStdString(IDS_LIBRARY_MISSING).c_str(), pszLibrary) + "\n");
 }
 
 void CMainApp::ReportException(BOOL bOutOfMemory)
 {
-    // A window-less run shows no message but the one for lack of memory.
+    // A window-less run shows no message but the one for lack of memory, and ends in exit code 1.
+    if (!m_bInteractive)
+        WriteStdHandle(STD_ERROR_HANDLE,
+                       WithExitCode(LoadStdString(bOutOfMemory ? IDS_OUT_OF_MEMORY : IDS_INTERNAL_ERROR), 1) + "\n");
     if (bOutOfMemory)
         ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);
     else if (GetMainWindow() != nullptr)

@@ -2,6 +2,10 @@
 
 #include "framework/App.h"
 
+#include <string>
+
+class CAppCommandLineInfo;
+
 // The application: one window-less run chosen by the command line, or the main dialog.
 class CMainApp : public CWinApp
 {
@@ -18,6 +22,11 @@ public:
     int m_nExitCode;
 
 private:
-    BOOL m_bInteractive = FALSE;
     void RunInteractive();
+    // Sets the exit code and returns what the run did, for its standard error.
+    std::string RunWindowLess(const CAppCommandLineInfo& cmdInfo);
+    void ShowUsage();
+
+    // The main window's run: its reports are message boxes; every other run's go to the standard error handle.
+    BOOL m_bInteractive = FALSE;
 };

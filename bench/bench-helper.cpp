@@ -218,6 +218,8 @@ int Peak(int argc, char** argv)
         cmd += std::string(i > 2 ? " " : "") + "\"" + argv[i] + "\"";
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
+    // No standard handles: the program's report line does not belong among the measurements.
+    si.dwFlags = STARTF_USESTDHANDLES;
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     {

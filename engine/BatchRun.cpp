@@ -2,6 +2,7 @@
 
 #include "engine/PendingRegistry.h"
 #include "engine/Platform.h"
+#include "engine/RunReport.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
 #include "framework/LongPath.h"
@@ -14,8 +15,16 @@ namespace
 BOOL FindFirstRedirectionOff(CLongFind& find, const char* pszFolder)
 {
     // The handle lists the folder it opened; the later calls need no redirection turned off.
-    CWow64RedirectionOff redirectionOff;
-    return find.FindFirst(pszFolder);
+    BOOL bFound;
+    DWORD dwError;
+    {
+        CWow64RedirectionOff redirectionOff;
+        bFound = find.FindFirst(pszFolder);
+        dwError = GetLastError();
+    }
+    // A folder that cannot be listed is reported with the listing's own error, not the redirection's.
+    SetLastError(dwError);
+    return bFound;
 }
 
 bool IsDotName(const char* pszName)
@@ -45,6 +54,60 @@ bool IsFinalFailure(const CFileEntry& entry)
         return false;
     }
 }
+
+// Runs the entries and keeps the report of the first one that failed or was refused; onRan hears each one run.
+RunOutcome ExecuteAndNoteFailure(const CEntryArray& entries, BOOL bAllowDowngrade,
+                                 const std::function<void(size_t)>& onRan = nullptr)
+{
+    std::string failure;
+    RunOutcome outcome = ExecuteAll(entries, bAllowDowngrade, [&](size_t i) {
+        const CFileEntry* pEntry = entries[i];
+        if (failure.empty() && (pEntry->m_nStatus == statusFailed || pEntry->m_nStatus == statusNoDowngrade))
+            failure = DescribeEntryResult(*pEntry);
+        if (onRan)
+            onRan(i);
+    });
+    outcome.strFirstFailure = failure;
+    return outcome;
+}
+
+RunOutcome FailedRun(const std::string& report)
+{
+    RunOutcome outcome;
+    outcome.nResult = statusFailed;
+    outcome.strFirstFailure = report;
+    return outcome;
+}
+
+RunOutcome RunPendingOperations(BOOL bAllowDowngrade)
+{
+    // From reading the list to registering again what is still held, no other run may change it.
+    CPendingListLock lock;
+    if (!lock.IsHeld())
+        return FailedRun(DescribePendingListLockFailure(lock.GetError()));
+    CEntryArray entries;
+    DWORD dwRead = LoadPendingOperations(entries);
+    if (!ClearPendingOperations())
+    {
+        DWORD dwError = GetLastError();
+        FreeEntries(entries);
+        return FailedRun(DescribePendingListNotCleared(dwError));
+    }
+    // A pair that could not be carried out goes back where its registration again would have gone, so that the
+    // list keeps its order.
+    RunOutcome outcome = ExecuteAndNoteFailure(entries, bAllowDowngrade, [&](size_t i) {
+        if (!entries[i]->IsDone() && entries[i]->m_nStatus != statusDelayed && !IsFinalFailure(*entries[i]))
+            PutBackPendingPair(entries[i]);
+    });
+    FreeEntries(entries);
+    // What could not be read stays pending, and the run did not do it.
+    if (dwRead != 0 && outcome.nResult != statusNoDowngrade)
+    {
+        outcome.nResult = statusFailed;
+        outcome.strFirstFailure = DescribePendingListUnread(dwRead);
+    }
+    return outcome;
+}
 } // namespace
 
 BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
@@ -61,6 +124,12 @@ BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
             continue;
         std::string item = pszFolder;
         AppendPathComponent(item, find.m_strName.c_str());
+        // Listed in full before anything goes: a child that the file calls cannot take fails the whole folder.
+        if (GetPathLength(item) >= GetMaxPathLength())
+        {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return FALSE;
+        }
         // A junction or a symbolic link is removed as itself: going through it would empty another folder.
         bool bExpand = (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
         if (bExpand && !ExpandFolder(entries, item.c_str()))
@@ -115,36 +184,22 @@ RunOutcome ExecuteAll(const CEntryArray& entries, BOOL bAllowDowngrade, const st
     return outcome;
 }
 
-int RunFolderDelete(const char* pszFolder)
+int RunFolderDelete(const char* pszFolder, RunOutcome* pOutcome)
 {
     CEntryArray entries;
-    int nResult = AddFolderForDelete(entries, pszFolder) ? ExecuteAll(entries, FALSE).nResult : statusFailed;
+    // A folder that cannot be listed is refused with the listing's own error before anything runs.
+    RunOutcome outcome = AddFolderForDelete(entries, pszFolder) ? ExecuteAndNoteFailure(entries, FALSE)
+                                                                : FailedRun(DescribeFailure(pszFolder, GetLastError()));
     FreeEntries(entries);
-    return nResult;
+    if (pOutcome != nullptr)
+        *pOutcome = outcome;
+    return outcome.nResult;
 }
 
-int RunPendingList(BOOL bAllowDowngrade)
+int RunPendingList(BOOL bAllowDowngrade, RunOutcome* pOutcome)
 {
-    // From reading the list to registering again what is still held, no other run may change it.
-    CPendingListLock lock;
-    if (!lock.IsHeld())
-        return statusFailed;
-    CEntryArray entries;
-    DWORD dwRead = LoadPendingOperations(entries);
-    if (!ClearPendingOperations())
-    {
-        FreeEntries(entries);
-        return statusFailed;
-    }
-    // A pair that could not be carried out goes back where its registration again would have gone, so that the
-    // list keeps its order.
-    RunOutcome outcome = ExecuteAll(entries, bAllowDowngrade, [&](size_t i) {
-        if (!entries[i]->IsDone() && entries[i]->m_nStatus != statusDelayed && !IsFinalFailure(*entries[i]))
-            PutBackPendingPair(entries[i]);
-    });
-    FreeEntries(entries);
-    // What could not be read stays pending, and the run did not do it.
-    if (dwRead != 0 && outcome.nResult != statusNoDowngrade)
-        outcome.nResult = statusFailed;
+    RunOutcome outcome = RunPendingOperations(bAllowDowngrade);
+    if (pOutcome != nullptr)
+        *pOutcome = outcome;
     return outcome.nResult;
 }

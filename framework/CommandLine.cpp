@@ -3,6 +3,8 @@
 #include "framework/Strings.h"
 #include "framework/SystemCalls.h"
 
+#include <algorithm>
+
 void CCommandLineInfo::ParseParam(const char*, BOOL, BOOL)
 {
 }
@@ -125,5 +127,11 @@ BOOL IsCommandLineWhole()
         return TRUE;
     const char* pszAnsi = GetCommandLineA();
     const WCHAR* pszWide = pfnGetCommandLineW();
-    return pszAnsi != nullptr && pszWide != nullptr && AnsiToWide(pszAnsi) == pszWide;
+    if (pszAnsi == nullptr || pszWide == nullptr)
+        return FALSE;
+    // Only the arguments are read: the program may lie in a folder whose name the code page lacks. The escapes
+    // hold no blank or quote, so the wide line splits as it was typed.
+    std::vector<std::string> ansi = SplitCommandLine(pszAnsi);
+    std::vector<std::string> wide = SplitCommandLine(NameFromWide(std::wstring(pszWide)).c_str());
+    return ansi.size() == wide.size() && std::equal(ansi.begin() + 1, ansi.end(), wide.begin() + 1);
 }

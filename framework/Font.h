@@ -12,11 +12,13 @@ public:
     CFont& operator=(const CFont&) = delete;
 
     operator HFONT() const { return m_hFont; }
-    BOOL CreateFontIndirect(const LOGFONTA* pLogFont)
+    // Takes over a font, deleting its own: a window that uses the old one is given the new one first.
+    void Attach(HFONT hFont)
     {
+        if (hFont == m_hFont)
+            return;
         DeleteObject();
-        m_hFont = ::CreateFontIndirectA(pLogFont);
-        return m_hFont != nullptr;
+        m_hFont = hFont;
     }
     void DeleteObject()
     {

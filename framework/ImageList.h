@@ -22,7 +22,28 @@ public:
                                             LR_CREATEDIBSECTION);
         return m_hImageList != nullptr;
     }
+    // The pictures of a strip cx × cy each, crMask drawn transparent; the bitmap's masked pixels are changed.
+    BOOL CreateMasked(HBITMAP hBitmap, int cx, int cy, COLORREF crMask)
+    {
+        DeleteImageList();
+        BITMAP bitmap;
+        if (GetObjectA(hBitmap, sizeof(bitmap), &bitmap) != sizeof(bitmap) || cx <= 0)
+            return FALSE;
+        m_hImageList = ImageList_Create(cx, cy, ILC_COLOR24 | ILC_MASK, bitmap.bmWidth / cx, 0);
+        if (m_hImageList != nullptr && ImageList_AddMasked(m_hImageList, hBitmap, crMask) < 0)
+            DeleteImageList();
+        return m_hImageList != nullptr;
+    }
     BOOL SetOverlayImage(int nImage, int nOverlay) { return ImageList_SetOverlayImage(m_hImageList, nImage, nOverlay); }
+    // Takes over the other's list, destroying its own.
+    void Attach(CImageList& other)
+    {
+        if (&other == this)
+            return;
+        DeleteImageList();
+        m_hImageList = other.m_hImageList;
+        other.m_hImageList = nullptr;
+    }
     void DeleteImageList()
     {
         if (m_hImageList != nullptr)

@@ -1,6 +1,8 @@
 #include "framework/ListCtrl.h"
 
 #include "framework/App.h"
+#include "framework/Bitmap.h"
+#include "framework/Dpi.h"
 #include "framework/Strings.h"
 
 #include <vector>
@@ -11,6 +13,39 @@ const COLORREF kMagenta = RGB(255, 0, 255);
 const int kImageWidth = 16;
 const int kColumnMargin = 5;
 const int kNoticeGap = 10;
+
+// A strip of cx-wide square pictures from a bitmap resource, each made cxScaled wide and high by repeating whole
+// pixels: blending would mix the transparent colour into the pictures' edges.
+HBITMAP LoadScaledStrip(UINT nBitmapId, int cx, int cxScaled)
+{
+    CBitmap source(static_cast<HBITMAP>(
+        LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nBitmapId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    BITMAP bitmap;
+    if (source == nullptr || GetObjectA(source, sizeof(bitmap), &bitmap) != sizeof(bitmap) || bitmap.bmWidth < cx)
+        return nullptr;
+    int nSourceWidth = bitmap.bmWidth / cx * cx;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = nSourceWidth / cx * cxScaled;
+    info.bmiHeader.biHeight = MulDiv(bitmap.bmHeight, cxScaled, cx);
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pBits = nullptr;
+    CBitmap scaled(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pBits, nullptr, 0));
+    if (scaled == nullptr)
+        return nullptr;
+    {
+        CMemoryDC sourceDC(source), scaledDC(scaled);
+        if (!sourceDC.IsValid() || !scaledDC.IsValid())
+            return nullptr;
+        SetStretchBltMode(scaledDC, COLORONCOLOR);
+        if (!StretchBlt(scaledDC, 0, 0, info.bmiHeader.biWidth, info.bmiHeader.biHeight, sourceDC, 0, 0, nSourceWidth,
+                        bitmap.bmHeight, SRCCOPY))
+            return nullptr;
+    }
+    return scaled.Detach();
+}
 } // namespace
 
 int CListCtrl::InsertColumn(int nCol, const char* pszHeading, int nFormat, int nWidth, int nSubItem)
@@ -108,16 +143,40 @@ int CListCtrl::GetColumnSpace() const
 
 void CListCtrl::LoadSmallImages(UINT nBitmapId, int nFirstOverlay, int nOverlays)
 {
-    if (!m_smallImages.Create(AfxGetResourceHandle(), nBitmapId, kImageWidth, 0, kMagenta))
+    m_nImagesId = nBitmapId;
+    m_nFirstOverlay = nFirstOverlay;
+    m_nOverlays = nOverlays;
+    MakeSmallImages();
+}
+
+void CListCtrl::MakeSmallImages()
+{
+    CImageList images;
+    int cxImage = ScaleToDpi(kImageWidth, GetWindowDpi(m_hWnd));
+    BOOL bMade = FALSE;
+    if (cxImage == kImageWidth)
+    {
+        bMade = images.Create(AfxGetResourceHandle(), m_nImagesId, kImageWidth, 0, kMagenta);
+    }
+    else
+    {
+        CBitmap strip(LoadScaledStrip(m_nImagesId, kImageWidth, cxImage));
+        bMade = strip != nullptr && images.CreateMasked(strip, cxImage, cxImage, kMagenta);
+    }
+    if (!bMade)
         return;
-    for (int nOverlay = 1; nOverlay <= nOverlays; ++nOverlay)
-        m_smallImages.SetOverlayImage(nFirstOverlay + nOverlay - 1, nOverlay);
-    SetImageList(m_smallImages, LVSIL_SMALL);
+    for (int nOverlay = 1; nOverlay <= m_nOverlays; ++nOverlay)
+        images.SetOverlayImage(m_nFirstOverlay + nOverlay - 1, nOverlay);
+    // The control holds the new list before the old one goes.
+    SetImageList(images, LVSIL_SMALL);
+    m_smallImages.Attach(images);
 }
 
 LRESULT CListCtrl::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     LRESULT lResult = DefWindowProc(uMsg, wParam, lParam);
+    if (uMsg == kWmDpiChangedAfterParent && m_nImagesId != 0)
+        MakeSmallImages();
     if (uMsg == WM_PAINT)
     {
         std::string notice = GetNotice();
@@ -151,7 +210,9 @@ void CListCtrl::PaintNotice(const std::string& text)
     SetBkColor(hDC, crBack);
     HBRUSH hBrush = CreateSolidBrush(crBack);
     FillRect(hDC, &rect, hBrush);
-    SelectObject(hDC, GetStockObject(ANSI_VAR_FONT));
+    // The control's font is the dialog's, which the system makes for the window's DPI; the stock font is not.
+    HFONT hFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+    SelectObject(hDC, hFont != nullptr ? static_cast<HGDIOBJ>(hFont) : GetStockObject(ANSI_VAR_FONT));
     DrawTextA(hDC, text.c_str(), -1, &rect, DT_CENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
 
     RestoreDC(hDC, nSaved);

@@ -42,19 +42,23 @@ public:
     void InsertColumns(const std::string& names, const int* pWidths, int nColumns);
     // The width that the columns share: the control's, less a vertical scroll bar and a margin.
     int GetColumnSpace() const;
-    // The rows' pictures from a strip of 16-pixel ones, magenta transparent; pictures nFirstOverlay and on become
-    // overlays 1 to nOverlays.
+    // The rows' pictures from a strip of 16-pixel ones, magenta transparent, scaled to the control's DPI by whole
+    // pixels; pictures nFirstOverlay and on become overlays 1 to nOverlays.
     void LoadSmallImages(UINT nBitmapId, int nFirstOverlay, int nOverlays);
 
 protected:
-    // A notice painted over what the control painted, centred 10 pixels below the header or the last row;
-    // empty for none.
+    // A notice painted over what the control painted in the control's font, centred 10 pixels below the header or
+    // the last row; empty for none.
     virtual std::string GetNotice() const { return std::string(); }
     LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void PaintNotice(const std::string& text);
+    void MakeSmallImages();
 
     // The control shares the list (LVS_SHAREIMAGELISTS), so this object alone destroys it.
     CImageList m_smallImages;
+    UINT m_nImagesId = 0;
+    int m_nFirstOverlay = 0;
+    int m_nOverlays = 0;
 };

@@ -135,5 +135,21 @@
 #define IDS_PENDING_LIST_UNREADABLE     72
 #define IDS_PENDING_LIST_NOT_CLEARED    73
 #define IDS_STATUS_LEFT_FOR_RESTART     74
+// The command line's help and the line that a window-less run writes to its standard error.
+#define IDS_USAGE                       80
+#define IDS_REPORT_EXIT_CODE            81
+#define IDS_REPORT_FAILED               82
+#define IDS_REPORT_FAILED_UNEXPLAINED   83
+#define IDS_REPORT_NO_DOWNGRADE         84
+#define IDS_REPORT_REPLACED             85
+#define IDS_REPORT_MOVED                86
+#define IDS_REPORT_RENAMED              87
+#define IDS_REPORT_DELETED              88
+#define IDS_REPORT_DELAYED              89
+#define IDS_REPORT_NOTHING_PENDING      90
+#define IDS_REPORT_PENDING_DONE         91
+#define IDS_REPORT_PENDING_DELAYED      92
+#define IDS_REPORT_PENDING_FAILED       93
+// A name that reached the window as question marks.
 #define IDS_NAME_NOT_SPELLED            100
 #define IDS_APP_TITLE                   57344

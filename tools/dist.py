@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Packs dist/trivalen-<version>.zip: both executables, README.txt and SHA256SUMS.
+"""Packs dist/trivalen-<version>.zip: both executables, README.txt (docs/windows-readme.txt) and SHA256SUMS.
 
 Usage: dist.py <build folder> <source folder> [<output folder> <expected version>]. The version is the
 FileVersion string of trivalen.exe's own version resource, so the archive is named after what the program says
@@ -31,36 +31,11 @@ def file_version(exe):
     return version
 
 
-def readme_text(markdown):
-    """The README as plain text for Windows: no pictures, no markup, CR LF line ends."""
-    lines = []
-    source = markdown.splitlines()
-    # A table of pictures goes as a whole.
-    keep = [True] * len(source)
-    start = 0
-    while start < len(source):
-        end = start
-        while end < len(source) and source[end].startswith("|"):
-            end += 1
-        if end > start and any("![" in row for row in source[start:end]):
-            keep[start:end] = [False] * (end - start)
-        start = end + 1 if end == start else end
-    for line, kept in zip(source, keep):
-        if not kept or re.fullmatch(r"\s*!\[.*\]\(.*\)\s*", line):
-            continue
-        heading = re.match(r"(#+)\s+(.*)", line)
-        if heading:
-            title = heading.group(2)
-            lines += [title, ("=" if len(heading.group(1)) == 1 else "-") * len(title)]
-            continue
-        lines.append(line)
-    # Markup may run over a line end.
-    text = "\n".join(lines)
-    text = re.sub(r"\*\*(.+?)\*\*", r"\1", text, flags=re.S)
-    text = re.sub(r"`([^`]*)`", r"\1", text)
-    text = re.sub(r"\[([^\]]+)\]\([^)]+\)", r"\1", text)
-    text = re.sub(r"\n{3,}", "\n\n", text).strip() + "\n"
-    return text.replace("\n", "\r\n").encode("utf-8")
+def windows_readme(source, version):
+    """The README for whoever unpacks the archive on Windows: CR LF line ends and a UTF-8 byte order mark, so that
+    every Notepad since Windows 2000 shows it, the Chinese part included."""
+    text = (source / "docs" / "windows-readme.txt").read_text(encoding="utf-8").replace("@VERSION@", version)
+    return b"\xef\xbb\xbf" + text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
 
 
 def main():
@@ -75,7 +50,7 @@ def main():
         sys.exit(f"dist: trivalen64.exe is {other}, trivalen.exe {version}")
 
     files = {name: (build / name).read_bytes() for name in EXECUTABLES}
-    files["README.txt"] = readme_text((source / "README.md").read_text(encoding="utf-8"))
+    files["README.txt"] = windows_readme(source, version)
     sums = "".join(f"{hashlib.sha256(data).hexdigest()}  {name}\n" for name, data in files.items())
     files["SHA256SUMS"] = sums.encode("ascii")
 
@@ -106,9 +81,15 @@ def check(archive, folder, expected, version):
             digest, name = line.split("  ", 1)
             if hashlib.sha256(zf.read(f"{folder}/{name}")).hexdigest() != digest:
                 sys.exit(f"dist: {name} does not match SHA256SUMS")
-        readme = zf.read(f"{folder}/README.txt").decode("utf-8")
-        if "trivalen64.exe" not in readme or "](" in readme or "`" in readme:
-            sys.exit("dist: README.txt is not the plain README")
+        data = zf.read(f"{folder}/README.txt")
+        if not data.startswith(b"\xef\xbb\xbf") or data.count(b"\n") != data.count(b"\r\n"):
+            sys.exit("dist: README.txt lacks the byte order mark or has a line end without CR")
+        readme = data[3:].decode("utf-8")
+        for part in (f"Version {version}", "trivalen64.exe", "/processlist", "exit code", "中文说明"):
+            if part not in readme:
+                sys.exit(f"dist: README.txt does not say {part!r}")
+        if "](" in readme or "`" in readme or "make " in readme:
+            sys.exit("dist: README.txt carries the developer README's markup or commands")
     print("archive checked")
 
 

@@ -13,20 +13,9 @@ use_prefix "$build/shots-prefix"
 use_caller_locale
 suffix=-en
 chinese_locale && suffix=
-dialog_font="DejaVu Sans"
-chinese_locale && dialog_font="WenQuanYi Zen Hei"
 
 trap stop_wineserver_and_xvfb EXIT
 start_xvfb
-# The English dialogs use the system's dialog font. The prefix maps it to the Chinese face for the Chinese
-# texts of the system's own dialogs; for the English pictures a Latin face, since Wine's Tahoma is barely
-# legible at that size without smoothing.
-start_wineserver
-for face in "MS Shell Dlg" "MS Shell Dlg 2"; do
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
-        /v "$face" /d "$dialog_font" /f >/dev/null 2>&1 </dev/null
-done
-stop_wineserver
 shots="$root/docs/screenshots"
 mkdir -p "$shots"
 rect_unix="$WINEPREFIX/drive_c/shot-rect.txt"

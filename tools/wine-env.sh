@@ -20,19 +20,45 @@ chinese_locale() {
 use_prefix() {
     export WINEPREFIX
     WINEPREFIX=$(realpath -m "$1")
-    [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/.trivalen-ready" ] && return 0
-    echo "creating Wine prefix $WINEPREFIX"
-    mkdir -p "$WINEPREFIX"
-    # Made under the Chinese locale whatever the caller chose, as the tests expect it.
-    LC_ALL=zh_CN.UTF-8 wineboot -i >/dev/null 2>&1 </dev/null
-    # The dialogs' font; without a mapping Wine falls back to a face without Chinese glyphs.
-    local face
+    if [ ! -f "$WINEPREFIX/system.reg" ] || [ ! -f "$WINEPREFIX/.trivalen-ready" ]; then
+        echo "creating Wine prefix $WINEPREFIX"
+        mkdir -p "$WINEPREFIX"
+        # Made under the Chinese locale whatever the caller chose, as the tests expect it.
+        LC_ALL=zh_CN.UTF-8 wineboot -i >/dev/null 2>&1 </dev/null
+        touch "$WINEPREFIX/.trivalen-ready"
+    fi
+    # A prefix made before the faces of today gets them once.
+    if [ "$(cat "$WINEPREFIX/.trivalen-faces" 2>/dev/null)" != "$dialog_faces" ]; then
+        map_dialog_faces
+        # The server must be gone before a persistent one is started; one that stays belongs to another run.
+        timeout 30 wineserver -w || true
+        echo "$dialog_faces" >"$WINEPREFIX/.trivalen-faces"
+    fi
+    provide_marlett
+}
+
+# The dialogs' faces, for every program of a prefix, so that the pictures show what make run shows. The Chinese
+# template's 宋体 is WenQuanYi Zen Hei, without which Wine falls back to a face without Chinese glyphs. Wine sets the
+# system's dialog face itself whenever the code page changes: SimSun (mapped to the same) under 936, and Tahoma, which
+# it does not have here, under any other; Tahoma is DejaVu Sans, whose Latin letters are sharp at that size, with the
+# Chinese glyphs linked from WenQuanYi Zen Hei.
+dialog_faces="宋体,SimSun,MS Shell Dlg,MS Shell Dlg 2=WenQuanYi Zen Hei; Tahoma=DejaVu Sans+WenQuanYi Zen Hei"
+map_dialog_faces() {
+    local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion' face
     for face in 宋体 SimSun "MS Shell Dlg" "MS Shell Dlg 2"; do
-        LC_ALL=zh_CN.UTF-8 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
-            /v "$face" /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1 </dev/null
+        LC_ALL=zh_CN.UTF-8 wine reg add "$key\FontSubstitutes" /v "$face" /d "WenQuanYi Zen Hei" /f \
+            >/dev/null 2>&1 </dev/null
     done
-    wineserver -w
-    touch "$WINEPREFIX/.trivalen-ready"
+    wine reg add "$key\FontSubstitutes" /v Tahoma /d "DejaVu Sans" /f >/dev/null 2>&1 </dev/null
+    wine reg add "$key\FontLink\SystemLink" /v "DejaVu Sans" /t REG_MULTI_SZ /d "wqy-zenhei.ttc,WenQuanYi Zen Hei" \
+        /f >/dev/null 2>&1 </dev/null
+}
+
+# Wine draws the symbols of the caption buttons with the Marlett font. Debian's Wine ships it (fonts-wine) but does
+# not load it from there: without a copy in the prefix's Fonts folder the buttons show the letters "0 1 r".
+provide_marlett() {
+    local fonts="$WINEPREFIX/drive_c/windows/Fonts" font=/usr/share/wine/fonts/marlett.ttf
+    [ -f "$fonts/marlett.ttf" ] || [ ! -f "$font" ] || { mkdir -p "$fonts" && cp "$font" "$fonts/"; }
 }
 
 # Starts a persistent wineserver for the prefix unless one runs; a new server carries out the pending

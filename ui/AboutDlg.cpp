@@ -1,8 +1,14 @@
 #include "ui/AboutDlg.h"
 
 #include "engine/FileVersionInfo.h"
+#include "framework/Dpi.h"
 #include "framework/Strings.h"
 #include "resource.h"
+
+namespace
+{
+const UINT kWmRefitTitle = WM_APP + 1;
+} // namespace
 
 CAboutDlg::CAboutDlg(HWND hParent) : CDialog(IDD_ABOUT, hParent)
 {
@@ -20,15 +26,7 @@ BOOL CAboutDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    HFONT hFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
-    LOGFONTA logFont;
-    if (hFont != nullptr && GetObjectA(hFont, sizeof(logFont), &logFont) == sizeof(logFont))
-    {
-        logFont.lfWeight = FW_HEAVY;
-        logFont.lfHeight = logFont.lfHeight * 140 / 100;
-        if (m_fontTitle.CreateFontIndirect(&logFont))
-            m_staticTitle.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_fontTitle.m_hFont), TRUE);
-    }
+    MakeTitleFont();
     FitTitleToText();
 
     char szPath[MAX_PATH] = "";
@@ -39,6 +37,38 @@ BOOL CAboutDlg::OnInitDialog()
     SetDlgItemTextA(m_hWnd, IDC_VERSION, FormatVersionText(info.m_fixedInfo).c_str());
 
     m_linkHome.SetLink(TRIVALEN_HOME_PAGE, LoadStdString(IDS_HOME_PAGE_TIP).c_str());
+    return TRUE;
+}
+
+void CAboutDlg::MakeTitleFont()
+{
+    HFONT hFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+    LOGFONTA logFont;
+    if (hFont != nullptr && GetObjectA(hFont, sizeof(logFont), &logFont) == sizeof(logFont))
+    {
+        logFont.lfWeight = FW_HEAVY;
+        logFont.lfHeight = logFont.lfHeight * 140 / 100;
+        // The title keeps the font it has until the new one exists.
+        HFONT hTitle = CreateFontIndirectA(&logFont);
+        if (hTitle != nullptr)
+        {
+            m_staticTitle.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(hTitle), TRUE);
+            m_fontTitle.Attach(hTitle);
+        }
+    }
+}
+
+BOOL CAboutDlg::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    // On another monitor's DPI the dialog makes itself a new font, not the title's: the title follows once the
+    // dialog manager is done.
+    if (uMsg == kWmDpiChanged)
+        PostMessage(kWmRefitTitle);
+    if (uMsg != kWmRefitTitle)
+        return CDialog::OnMessage(uMsg, wParam, lParam, pResult);
+    MakeTitleFont();
+    FitTitleToText();
+    *pResult = 0;
     return TRUE;
 }
 

@@ -17,11 +17,13 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    BOOL OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 private:
     // The tests' door to the link label.
     friend struct DialogTestAccess;
 
+    void MakeTitleFont();
     void FitTitleToText();
 
     CLinkStatic m_linkHome;

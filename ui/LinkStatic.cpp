@@ -1,6 +1,7 @@
 #include "ui/LinkStatic.h"
 
 #include "framework/App.h"
+#include "framework/Dpi.h"
 #include "framework/Handle.h"
 #include "framework/Strings.h"
 #include "resource.h"
@@ -13,6 +14,7 @@
 namespace
 {
 const UINT_PTR kToolId = 1;
+const UINT kWmRefitFont = WM_APP + 1;
 const size_t kValueSize = MAX_PATH;
 } // namespace
 
@@ -90,14 +92,7 @@ void CLinkStatic::PreSubclassWindow()
     if (text.empty())
         SetWindowText(m_strLink.c_str());
 
-    HFONT hFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
-    LOGFONTA logFont;
-    if (hFont != nullptr && GetObjectA(hFont, sizeof(logFont), &logFont) == sizeof(logFont))
-    {
-        logFont.lfUnderline = static_cast<BYTE>(m_bUnderline);
-        if (m_fontLink.CreateFontIndirect(&logFont))
-            SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_fontLink.m_hFont), TRUE);
-    }
+    MakeLinkFont(reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
     FitToText();
     LoadHandCursor();
 
@@ -108,6 +103,22 @@ void CLinkStatic::PreSubclassWindow()
         m_tipCtrl.AddTool(m_hWnd, m_strLink.c_str(), rect, kToolId);
     }
     CStatic::PreSubclassWindow();
+}
+
+void CLinkStatic::MakeLinkFont(HFONT hBase)
+{
+    LOGFONTA logFont;
+    if (hBase != nullptr && GetObjectA(hBase, sizeof(logFont), &logFont) == sizeof(logFont))
+    {
+        logFont.lfUnderline = static_cast<BYTE>(m_bUnderline);
+        // The label keeps the font it has until the new one exists.
+        HFONT hLink = CreateFontIndirectA(&logFont);
+        if (hLink != nullptr)
+        {
+            SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(hLink), TRUE);
+            m_fontLink.Attach(hLink);
+        }
+    }
 }
 
 void CLinkStatic::SetLink(const char* pszLink, const char* pszTip)
@@ -181,6 +192,15 @@ LRESULT CLinkStatic::WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam)
             return FALSE;
         SetCursor(m_hHandCursor);
         return TRUE;
+    case kWmDpiChangedAfterParent:
+        // The dialog gives its controls a font for the new DPI, but not this label, whose font is its own; by the
+        // time the posted message arrives the dialog has its new font.
+        PostMessage(kWmRefitFont);
+        return DefWindowProc(uMsg, wParam, lParam);
+    case kWmRefitFont:
+        MakeLinkFont(reinterpret_cast<HFONT>(::SendMessageA(GetParent(m_hWnd), WM_GETFONT, 0, 0)));
+        FitToText();
+        return 0;
     case WM_MOUSEMOVE:
     {
         LRESULT lResult = DefWindowProc(uMsg, wParam, lParam);

@@ -42,6 +42,8 @@ protected:
     LRESULT WindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // m_fontLink: hBase with m_bUnderline applied, given to the label.
+    void MakeLinkFont(HFONT hBase);
     void LoadHandCursor();
     void OnClicked();
     void OnMouseMove(POINT point);

@@ -1,6 +1,7 @@
 // What a run of the executable loads, read from the debug events of a run that this test starts as its debugger:
 // window-less runs never load the window and shell libraries, which the program delay-loads, and work without them;
 // a run with windows loads them all before its first window and refuses with its own message when one is missing.
+#include "engine/RunReport.h"
 #include "framework/Strings.h"
 #include "resource.h"
 #include "tests/support/ProcessWindows.h"
@@ -288,6 +289,7 @@ TEST_F(Modules, WindowLessRunsWorkWhereTheLibrariesCannotLoad)
         {" /processlist", 0},
         {" " + Quote(m_temp / "del.txt"), 5},
         {" " + Quote(m_temp / "old.txt") + " " + Quote(m_temp / "new.txt"), 4},
+        {" " + Quote(m_temp / "old.txt") + " /?", 0},
     };
     CProgramWithout program(ts::TrivalenExe(), m_temp.Path(), kWindowLibraries);
     for (const WindowLessRun& c : cases)
@@ -296,7 +298,17 @@ TEST_F(Modules, WindowLessRunsWorkWhereTheLibrariesCannotLoad)
         ASSERT_TRUE(run.IsStarted());
         std::string output;
         EXPECT_EQ(run.Wait(output), c.dwExitCode) << c.args;
-        EXPECT_EQ(output, "") << c.args;
+        // The run's line, or the help, written without the window library.
+        if (c.args.find("/?") != std::string::npos)
+        {
+            EXPECT_NE(output.find("/processlist"), std::string::npos) << output;
+        }
+        else
+        {
+            std::string end = WithExitCode("", static_cast<int>(c.dwExitCode)) + "\r\n";
+            ASSERT_GT(output.size(), end.size()) << c.args;
+            EXPECT_EQ(output.substr(output.size() - end.size()), end) << c.args;
+        }
     }
     EXPECT_FALSE(ts::Exists(m_temp / "del.txt"));
     EXPECT_TRUE(ts::Exists(m_temp / "new.txt"));

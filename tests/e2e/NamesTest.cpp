@@ -255,6 +255,15 @@ TEST_F(NamesTest, WithoutTheCodePageSettingATreeIsStillDeletedWholeButATypedName
     EXPECT_EQ(Data(m_root + L"\\" + kHangul), "kept");
     EXPECT_EQ(Data(m_root + L"\\plain.txt"), "plain");
     EXPECT_EQ(TrivalenSystemCodePage(QuoteW(m_root + L"\\plain.txt")), 5u);
+
+    // Only the arguments are looked at: the program itself may lie in a folder of such a name.
+    std::wstring folder = m_root + L"\\" + kCyrillic, copy = folder + L"\\t.exe";
+    MakeFolder(folder);
+    ASSERT_TRUE(CopyFileW(ts::Wide(ts::HelperPath("trivalen_syscp.exe")).c_str(), copy.c_str(), FALSE));
+    MakeFile(m_root + L"\\plain.txt", "plain");
+    EXPECT_EQ(ts::RunAndWait(QuoteW(copy) + L" " + QuoteW(m_root + L"\\plain.txt")), 5u);
+    EXPECT_FALSE(Exists(m_root + L"\\plain.txt"));
+    DeleteFileW(copy.c_str());
 }
 
 // The form in which the program carries a name that the code page lacks: U+0001 and the four hex digits of each
@@ -269,6 +278,40 @@ std::wstring EscapeForm(const std::wstring& name)
         escaped += c < 0x80 ? std::wstring(1, c) : std::wstring(sz);
     }
     return escaped;
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], n, nullptr, nullptr);
+    return utf8;
+}
+
+ts::CapturedRun Captured(const std::string& exe, const std::wstring& args)
+{
+    return ts::RunCaptured(QuoteW(ts::Wide(exe)) + L" " + args);
+}
+
+// The line on the standard error as "2> file" leaves it: under the UTF-8 setting the name whole, and never the
+// program's escape of a name (the code page of old: see the unit tests of WriteStdHandle).
+TEST_F(NamesTest, TheReportLineInAFileShowsSuchANameWhole)
+{
+    const std::wstring file = m_root + L"\\" + kHangul;
+    MakeFile(file, "delete me");
+    ts::CapturedRun run = Captured(ts::TrivalenExe(), QuoteW(file));
+    EXPECT_EQ(run.dwExitCode, 5u);
+    EXPECT_NE(run.err.find(Utf8(file)), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x01'), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(file));
+
+    MakeFile(file, "kept");
+    // A control character given from outside is shown as one the line cannot spell, not as a name it could stand for.
+    run = Captured(ts::HelperPath("trivalen_syscp.exe"), QuoteW(m_root + L"\\" + EscapeForm(kHangul)));
+    EXPECT_EQ(run.dwExitCode, 1u);
+    EXPECT_NE(run.err.find(m_temp.Path() + "\\?D55C?AE00?D83D?DE00.txt"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x01'), std::string::npos) << run.err;
+    EXPECT_EQ(Data(file), "kept");
 }
 
 // Given from outside, that form names no file: neither through the command line of either build, nor through the

@@ -1,7 +1,8 @@
 # End-to-end tests of trivalen.exe: window-less runs checked on disk and in the prefix's registry, and
 # restarts of the prefix that carry out what was registered.
 # Each runs against both executables: TRIVALEN_EXE names the one under test.
-trivalen_add_test(e2e_cli SOURCES e2e/CliTest.cpp e2e/CliTargetTest.cpp e2e/Wow64Test.cpp LOCKS pending)
+trivalen_add_test(e2e_cli SOURCES e2e/CliTest.cpp e2e/CliTargetTest.cpp e2e/ReportTest.cpp e2e/Wow64Test.cpp
+                  LOCKS pending)
 add_test(NAME e2e_cli64 COMMAND e2e_cli)
 set_tests_properties(e2e_cli64 PROPERTIES RESOURCE_LOCK pending ENVIRONMENT TRIVALEN_EXE=trivalen64.exe)
 # /processlist over pending lists written as the system writes them, and two runs at once.

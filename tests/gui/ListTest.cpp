@@ -52,33 +52,6 @@ size_t CharBoundary(const std::string& text, size_t nMax)
     return i;
 }
 
-struct Box
-{
-    int nLeft = INT_MAX, nTop = INT_MAX, nRight = -1, nBottom = -1;
-    int nPixels = 0;
-};
-
-// Where a capture differs from the window colour, within the given rows and columns.
-Box Ink(const gui::Capture& capture, int nTop, int nLeft = 0, int nRight = INT_MAX)
-{
-    COLORREF crBack = GetSysColor(COLOR_WINDOW);
-    Box box;
-    for (int y = nTop; y < capture.nHeight; ++y)
-    {
-        for (int x = nLeft; x < capture.nWidth && x < nRight; ++x)
-        {
-            if (capture.At(x, y) == crBack)
-                continue;
-            ++box.nPixels;
-            box.nLeft = std::min(box.nLeft, x);
-            box.nRight = std::max(box.nRight, x);
-            box.nTop = std::min(box.nTop, y);
-            box.nBottom = std::max(box.nBottom, y);
-        }
-    }
-    return box;
-}
-
 struct ListTest : guitest::MainDlgTest
 {
     ts::TempFolder m_folder;
@@ -349,7 +322,7 @@ TEST_F(ListTest, EmptyListShowsItsMessageUntilARowExists)
     Focus(Control(IDCANCEL));
     int nHeader = HeaderBottom();
     gui::Capture empty = gui::CaptureClient(m_hList);
-    Box text = Ink(empty, nHeader);
+    gui::Box text = gui::Ink(empty, nHeader);
     ASSERT_GT(text.nPixels, 0) << "no message below the header";
     EXPECT_GE(text.nTop, nHeader + 10);
     EXPECT_LE(text.nTop, nHeader + 16);
@@ -361,13 +334,13 @@ TEST_F(ListTest, EmptyListShowsItsMessageUntilARowExists)
     ASSERT_EQ(gui::ItemCount(m_hList), 1);
     // Left of the target column the row shows only its short name, far left of where the message stood.
     int nColumn = static_cast<int>(SendMessageA(m_hList, LVM_GETCOLUMNWIDTH, 0, 0));
-    ASSERT_GT(Ink(empty, text.nTop, text.nLeft, nColumn).nPixels, 0);
+    ASSERT_GT(gui::Ink(empty, text.nTop, text.nLeft, nColumn).nPixels, 0);
     gui::Capture withRow = gui::CaptureClient(m_hList);
-    Box left = Ink(withRow, text.nTop, text.nLeft, nColumn);
+    gui::Box left = gui::Ink(withRow, text.nTop, text.nLeft, nColumn);
     EXPECT_EQ(left.nPixels, 0) << "the message is still there";
     RECT row = {LVIR_BOUNDS, 0, 0, 0};
     SendMessageA(m_hList, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
-    EXPECT_EQ(Ink(withRow, row.bottom).nPixels, 0) << "something is drawn below the only row";
+    EXPECT_EQ(gui::Ink(withRow, row.bottom).nPixels, 0) << "something is drawn below the only row";
 
     gui::SelectItems(m_hList, {0});
     gui::PostCommand(m_hDlg, ID_REMOVE);
@@ -375,9 +348,9 @@ TEST_F(ListTest, EmptyListShowsItsMessageUntilARowExists)
     ExpectNoMessageBox();
     Focus(Control(IDCANCEL));
     // The list repaints once its last row has gone, which a loaded machine may leave for a moment.
-    Box again;
+    gui::Box again;
     gui::WaitFor([&] {
-        again = Ink(gui::CaptureClient(m_hList), nHeader);
+        again = gui::Ink(gui::CaptureClient(m_hList), nHeader);
         return again.nPixels == text.nPixels;
     });
     EXPECT_EQ(again.nPixels, text.nPixels);

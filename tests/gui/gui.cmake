@@ -1,5 +1,5 @@
 # Tests of the main dialog, run for real on a UI thread of the test program and driven by messages and keys.
-add_library(guidriver STATIC support/GuiDriver.cpp)
+add_library(guidriver STATIC support/GuiDriver.cpp support/TextFit.cpp)
 target_link_libraries(guidriver PUBLIC testsupport user32 gdi32 comctl32 ole32 shlwapi)
 
 # The main of every GUI test program: the tests run in a second process whose windows close at once.

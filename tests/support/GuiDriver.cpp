@@ -8,6 +8,7 @@
 #include <ole2.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace gui
@@ -539,6 +540,26 @@ Capture CaptureDrawing(int nWidth, int nHeight, const std::function<void(HDC)>& 
     DeleteObject(hBitmap);
     DeleteDC(hMemDC);
     return capture;
+}
+
+Box Ink(const Capture& capture, int nTop, int nLeft, int nRight)
+{
+    COLORREF crBack = GetSysColor(COLOR_WINDOW);
+    Box box;
+    for (int y = nTop < 0 ? 0 : nTop; y < capture.nHeight; ++y)
+    {
+        for (int x = nLeft < 0 ? 0 : nLeft; x < capture.nWidth && x < nRight; ++x)
+        {
+            if (capture.At(x, y) == crBack)
+                continue;
+            ++box.nPixels;
+            box.nLeft = std::min(box.nLeft, x);
+            box.nRight = std::max(box.nRight, x);
+            box.nTop = std::min(box.nTop, y);
+            box.nBottom = std::max(box.nBottom, y);
+        }
+    }
+    return box;
 }
 
 Capture CaptureClient(HWND hWnd)

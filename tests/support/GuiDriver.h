@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -161,6 +162,13 @@ struct Capture
     std::vector<COLORREF> pixels;
     COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y) * nWidth + x]; }
 };
+// Where a capture differs from the window colour, within the given rows and columns.
+struct Box
+{
+    int nLeft = INT_MAX, nTop = INT_MAX, nRight = -1, nBottom = -1;
+    int nPixels = 0;
+};
+Box Ink(const Capture& capture, int nTop, int nLeft = 0, int nRight = INT_MAX);
 // What draw paints on a fresh 32-bit bitmap of that size, selected into a memory DC.
 Capture CaptureDrawing(int nWidth, int nHeight, const std::function<void(HDC)>& draw);
 // Repaints the window at once and captures its client area.

@@ -175,6 +175,49 @@ DWORD Trivalen(const std::string& args)
     return RunAndWait(Quote(TrivalenExe()) + " " + args);
 }
 
+CapturedRun RunCaptured(const std::string& commandLine, bool bHandles)
+{
+    return RunCaptured(Wide(commandLine), bHandles);
+}
+
+CapturedRun RunCaptured(const std::wstring& commandLine, bool bHandles)
+{
+    TempFolder folder;
+    std::string outPath = folder / "out.txt", errPath = folder / "err.txt";
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE hOut = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE hErr = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    CapturedRun run = {~0u, "", ""};
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = bHandles ? hOut : nullptr;
+    si.hStdError = bHandles ? hErr : nullptr;
+    PROCESS_INFORMATION pi = {};
+    std::wstring cmd = commandLine;
+    if (CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, bHandles, 0, nullptr, nullptr, &si, &pi))
+    {
+        CloseHandle(pi.hThread);
+        if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(pi.hProcess, &run.dwExitCode);
+        else
+            TerminateProcess(pi.hProcess, 1);
+        CloseHandle(pi.hProcess);
+    }
+    CloseHandle(hOut);
+    CloseHandle(hErr);
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    return run;
+}
+
+CapturedRun TrivalenCaptured(const std::string& args, bool bHandles)
+{
+    return RunCaptured(Quote(TrivalenExe()) + " " + args, bHandles);
+}
+
 std::string Nt(const std::string& path)
 {
     return "\\??\\" + path;

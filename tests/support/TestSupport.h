@@ -49,6 +49,20 @@ DWORD RunAndWait(const std::wstring& commandLine, DWORD dwTimeoutMs = 60000);
 std::string Quote(const std::string& s);
 // Runs the executable under test with the arguments and waits for its exit code.
 DWORD Trivalen(const std::string& args);
+// What a run left for its caller: the exit code and the bytes it wrote to its standard output and error.
+struct CapturedRun
+{
+    DWORD dwExitCode;
+    std::string out;
+    std::string err;
+};
+// Runs a command line with its standard output and error going to files; with bHandles false the program is given no
+// standard handles at all, as one started from Explorer.
+CapturedRun RunCaptured(const std::string& commandLine, bool bHandles = true);
+// The same with a UTF-16 command line.
+CapturedRun RunCaptured(const std::wstring& commandLine, bool bHandles = true);
+// The same for the executable under test with these arguments.
+CapturedRun TrivalenCaptured(const std::string& args, bool bHandles = true);
 // The path as the pending list spells it.
 std::string Nt(const std::string& path);
 // The system's text for an error code, without its line breaks.

@@ -56,6 +56,25 @@ TEST(CommandLine, SwitchesMatchByTheirLeadingBytes)
     }
 }
 
+TEST(CommandLine, HelpIsAskedForByAWholeHelpSwitchAnywhere)
+{
+    struct Case
+    {
+        const char* arguments;
+        BOOL bHelp;
+    } cases[] = {
+        {"/?", 1},     {"-?", 1},        {"/h", 1},     {"-H", 1},     {"/help", 1},  {"/HeLp", 1},
+        {"--help", 1}, {"--HELP", 1},    {"a /? b", 1}, {"a b -h", 1}, {"/helpme", 0}, {"/he", 0},
+        {"-?x", 0},    {"---help", 0},   {"?", 0},      {"help", 0},   {"/x", 0},     {"/", 0},
+    };
+    for (const Case& c : cases)
+    {
+        CAppCommandLineInfo info = Parse(c.arguments);
+        EXPECT_EQ(info.m_bHelp, c.bHelp) << c.arguments;
+        EXPECT_FALSE(info.m_bDowngrade || info.m_bProcessList) << c.arguments;
+    }
+}
+
 TEST(CommandLine, PlainParametersFillSourceThenTarget)
 {
     struct Case

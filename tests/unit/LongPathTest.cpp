@@ -2,6 +2,7 @@
 // prefix that Windows needs for them (Wine takes long paths without it, so the prefix is checked as text).
 #include "framework/LongPath.h"
 #include "framework/Path.h"
+#include "framework/StdHandle.h"
 #include "framework/Strings.h"
 #include "tests/support/TestSupport.h"
 
@@ -233,4 +234,22 @@ TEST(LongPathFiles, AFolderThatCannotBeListedSaysWhy)
     EXPECT_FALSE(find.FindFirst("C:\\no such folder here"));
     DWORD dwError = GetLastError();
     EXPECT_TRUE(dwError == ERROR_PATH_NOT_FOUND || dwError == ERROR_FILE_NOT_FOUND) << dwError;
+}
+
+// A file given as the standard error (a batch file's "2> file") gets the code page's bytes: under the UTF-8 setting
+// every name whole, under a code page of old a "?" for each unit that it lacks, never the program's escape.
+TEST(StdHandle, AFileGetsANameInTheCodePageAndNeverItsEscape)
+{
+    ts::TempFolder temp;
+    std::string path = temp / "err.txt";
+    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    HANDLE hError = GetStdHandle(STD_ERROR_HANDLE);
+    SetStdHandle(STD_ERROR_HANDLE, hFile);
+    BOOL bWritten = WriteStdHandle(STD_ERROR_HANDLE, "Deleted " + NameFromWide(L"\xD55C\xAE00-\xD800.txt") + "\n");
+    SetStdHandle(STD_ERROR_HANDLE, hError);
+    CloseHandle(hFile);
+    EXPECT_TRUE(bWritten);
+    std::string name = GetACP() == CP_UTF8 ? "\xED\x95\x9C\xEA\xB8\x80-?.txt" : "??-?.txt";
+    EXPECT_EQ(ts::ReadFile(path), "Deleted " + name + "\r\n");
 }

@@ -199,4 +199,24 @@ TEST_F(LanguageTest, TheProgramChoosesItsLanguageAtStart)
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
     EXPECT_TRUE(ts::Exists(m_folder / "old.txt"));
 }
+
+// trivalen.exe without a window: the line it writes to its standard error, and its help.
+TEST(WindowLessLanguage, TheLineAndTheHelpSpeakTheLanguageOfTheCodePage)
+{
+    ts::TempFolder folder;
+    std::string file = folder / "old.txt";
+    ts::WriteFile(file, "old");
+    ts::CapturedRun run = ts::TrivalenCaptured(ts::Quote(file));
+    EXPECT_EQ(run.dwExitCode, 5u);
+    EXPECT_EQ(run.err,
+              FormatString(InLanguage({"Deleted %s (exit 5)", "已删除 %s（退出代码 5）"}).c_str(), file.c_str()) + "\r\n");
+    run = ts::TrivalenCaptured(ts::Quote(file));
+    EXPECT_EQ(run.dwExitCode, 1u);
+    EXPECT_EQ(run.err, FormatString(InLanguage({"Failed: %s: %s (exit 1)", "失败：%s：%s（退出代码 1）"}).c_str(),
+                                    file.c_str(), ts::SystemErrorText(ERROR_FILE_NOT_FOUND).c_str()) +
+                           "\r\n");
+    run = ts::TrivalenCaptured("/?");
+    EXPECT_EQ(run.dwExitCode, 0u);
+    EXPECT_NE(run.out.find(InLanguage({"\r\nExit codes:\r\n", "\r\n退出代码：\r\n"})), std::string::npos) << run.out;
+}
 } // namespace

@@ -1,11 +1,12 @@
 // The two languages of trivalen.exe's resources: every text in both, the same controls and commands in both,
-// English that any code page shows, English dialogs wide enough for their texts, and the loader that picks a
-// language.
+// English that any code page shows, English dialogs wide enough for their texts, the loader that picks a language,
+// and the manifests' DPI settings as the system reads them.
 #include "framework/App.h"
 #include "framework/Menu.h"
 #include "framework/Strings.h"
 #include "resource.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextFit.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -139,19 +140,8 @@ private:
     static INT_PTR CALLBACK Proc(HWND, UINT uMsg, WPARAM, LPARAM) { return uMsg == WM_INITDIALOG; }
 };
 
-std::string WindowClass(HWND hWnd)
-{
-    char sz[64] = "";
-    GetClassNameA(hWnd, sz, sizeof(sz));
-    return sz;
-}
-
-std::string WindowText(HWND hWnd)
-{
-    char sz[512] = "";
-    GetWindowTextA(hWnd, sz, sizeof(sz));
-    return sz;
-}
+using gui::WindowClass;
+using gui::WindowText;
 
 // As UTF-16, so that a character outside the code page cannot hide behind a question mark.
 std::wstring WideWindowText(HWND hWnd)
@@ -182,19 +172,6 @@ char Mnemonic(const std::string& text)
         ++i;
     }
     return 0;
-}
-
-// The text as drawn: "&&" is one '&', a single '&' underlines the next letter and takes no room.
-std::string Drawn(const std::string& text)
-{
-    std::string s;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '&' && i + 1 < text.size())
-            ++i;
-        s += text[i];
-    }
-    return s;
 }
 
 // A menu's items, nested pop-ups included, one line each: depth, kind, command and the key name after the
@@ -405,17 +382,6 @@ TEST_F(ResourcesTest, MenusHaveTheSameCommandsAndKeysInBothLanguages)
     }
 }
 
-// Room a check box needs beside its text, and a push button around it.
-int CheckBoxRoom()
-{
-    return GetSystemMetrics(SM_CXMENUCHECK) + 4;
-}
-
-int ButtonRoom()
-{
-    return 2 * GetSystemMetrics(SM_CXEDGE) + 4;
-}
-
 TEST_F(ResourcesTest, EnglishDialogsAreWideEnoughForTheirTexts)
 {
     for (UINT nId : kDialogs)
@@ -423,59 +389,11 @@ TEST_F(ResourcesTest, EnglishDialogsAreWideEnoughForTheirTexts)
         SCOPED_TRACE("dialog " + std::to_string(nId));
         TemplateDialog dialog(m_program.m_hModule, nId, kEnglish);
         ASSERT_NE(dialog.m_hWnd, nullptr);
-        HDC hdc = GetDC(dialog.m_hWnd);
-        HGDIOBJ hOldFont = SelectObject(hdc, reinterpret_cast<HFONT>(SendMessageA(dialog.m_hWnd, WM_GETFONT, 0, 0)));
-        TEXTMETRICA metrics;
-        GetTextMetricsA(hdc, &metrics);
+        // The system's default GUI font as well, which stands for the dialog font on another system.
         int nChecked = 0;
-        for (HWND h : dialog.Controls())
-        {
-            std::string cls = WindowClass(h);
-            LONG lStyle = GetWindowLongA(h, GWL_STYLE);
-            std::string text = WindowText(h);
-            if (text.empty() || (cls != "Button" && cls != "Static"))
-                continue;
-            UINT nType = cls == "Button" ? (lStyle & BS_TYPEMASK) : (lStyle & SS_TYPEMASK);
-            int nRoom;
-            if (cls == "Static" && (nType == SS_LEFT || nType == SS_RIGHT || nType == SS_CENTER))
-                nRoom = 0;
-            else if (cls == "Button" && (nType == BS_PUSHBUTTON || nType == BS_DEFPUSHBUTTON))
-                nRoom = ButtonRoom();
-            else if (cls == "Button" && (nType == BS_AUTOCHECKBOX || nType == BS_CHECKBOX))
-                nRoom = CheckBoxRoom();
-            else
-                continue;
-            std::string drawn = (cls == "Static" && (lStyle & SS_NOPREFIX)) ? text : Drawn(text);
-            RECT client;
-            GetClientRect(h, &client);
-            SIZE extent = {};
-            GetTextExtentPoint32A(hdc, drawn.c_str(), static_cast<int>(drawn.size()), &extent);
-            // The system's default GUI font as well, which stands for the dialog font on another system.
-            SIZE guiExtent = {};
-            HGDIOBJ hDialogFont = SelectObject(hdc, GetStockObject(DEFAULT_GUI_FONT));
-            GetTextExtentPoint32A(hdc, drawn.c_str(), static_cast<int>(drawn.size()), &guiExtent);
-            SelectObject(hdc, hDialogFont);
-            extent.cx = std::max(extent.cx, guiExtent.cx);
-            if (cls == "Static" && client.bottom >= 2 * metrics.tmHeight)
-            {
-                // A label of several lines: its words wrap within its width and the lines fit its height.
-                RECT needed = {0, 0, client.right, 0};
-                DrawTextA(hdc, drawn.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-                EXPECT_LE(needed.bottom, client.bottom) << '"' << text << "\" needs more lines than it has";
-                EXPECT_LE(needed.right, client.right) << '"' << text << '"';
-            }
-            else
-            {
-                EXPECT_LE(extent.cx + nRoom, client.right)
-                    << "control " << GetDlgCtrlID(h) << " \"" << text << "\" is " << client.right
-                    << " pixels wide for a text of " << extent.cx << " (+" << nRoom << ")";
-                EXPECT_LE(extent.cy, client.bottom + 1) << '"' << text << '"';
-            }
-            ++nChecked;
-        }
+        EXPECT_EQ(gui::TextsThatDoNotFit(dialog.m_hWnd, static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), &nChecked),
+                  std::vector<std::string>());
         EXPECT_GT(nChecked, 0);
-        SelectObject(hdc, hOldFont);
-        ReleaseDC(dialog.m_hWnd, hdc);
     }
 }
 
@@ -553,5 +471,44 @@ TEST(ResourceLanguage, TextsDialogsAndMenusLoadInTheChosenLanguage)
     AfxSetResourceLanguage(kGerman);
     EXPECT_NE(LoadResourceData(hInstance, RT_DIALOG, IDD_MAIN), nullptr);
     EXPECT_FALSE(LoadStdString(IDS_STATUS_LABEL).empty());
+}
+// The DPI settings of an executable's manifest as the system reads them when it starts the program; empty where the
+// manifest has none.
+std::wstring ManifestSetting(const std::string& exe, const wchar_t* pszNamespace, const wchar_t* pszName)
+{
+    typedef BOOL(WINAPI * PFNQUERYACTCTXSETTINGSW)(DWORD, HANDLE, const wchar_t*, const wchar_t*, wchar_t*, SIZE_T,
+                                                   SIZE_T*);
+    auto pfnQuery = reinterpret_cast<PFNQUERYACTCTXSETTINGSW>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryActCtxSettingsW")));
+    std::wstring path = ts::Wide(exe);
+    ACTCTXW context = {};
+    context.cbSize = sizeof(context);
+    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    context.lpSource = path.c_str();
+    context.lpResourceName = MAKEINTRESOURCEW(1);
+    HANDLE hContext = CreateActCtxW(&context);
+    if (pfnQuery == nullptr || hContext == INVALID_HANDLE_VALUE)
+        return L"(no manifest)";
+    wchar_t szValue[128] = L"";
+    SIZE_T nWritten = 0;
+    BOOL bFound = pfnQuery(0, hContext, pszNamespace, pszName, szValue, 128, &nWritten);
+    ReleaseActCtx(hContext);
+    return bFound ? szValue : L"";
+}
+
+TEST(Manifest, BothExecutablesAskToBeDrawnAtTheMonitorsDpi)
+{
+    std::string folder = ts::TrivalenExe().substr(0, ts::TrivalenExe().find_last_of('\\') + 1);
+    for (const char* pszExe : {"trivalen.exe", "trivalen64.exe"})
+    {
+        std::string exe = folder + pszExe;
+        // Per monitor v2 where the system has it, the system's DPI before; Vista to 10 1511 read only the first.
+        EXPECT_EQ(ManifestSetting(exe, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"),
+                  L"true")
+            << pszExe;
+        EXPECT_EQ(ManifestSetting(exe, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"),
+                  L"PerMonitorV2, System")
+            << pszExe;
+    }
 }
 } // namespace

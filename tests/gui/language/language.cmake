@@ -9,7 +9,7 @@ foreach(run en:C.UTF-8:0:65001 zh:zh_CN.UTF-8:1:65001 zh936:zh_CN.UTF-8:1:936)
     list(GET parts 1 locale)
     list(GET parts 2 chinese)
     list(GET parts 3 codepage)
-    trivalen_add_test(gui_resources_${name} SOURCES gui/language/ResourcesTest.cpp LIBS framework comctl32
+    trivalen_add_test(gui_resources_${name} SOURCES gui/language/ResourcesTest.cpp LIBS framework comctl32 guidriver
                       PROPERTIES ENVIRONMENT TRIVALEN_LC_ALL=${locale})
     trivalen_add_test(gui_language_${name} OWN_MAIN SOURCES gui/language/LanguageTest.cpp
                       LIBS gui_main gui_maindlg_fixture LOCKS "pending;settings"

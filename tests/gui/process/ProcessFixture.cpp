@@ -293,7 +293,7 @@ std::string OtherWidth(const std::string& name)
 }
 
 // The list's client area as it must look from the notice's top down: the text, centred and word-wrapped, in the
-// stock variable-pitch font and the window colours, drawn here on a bitmap of our own.
+// list's own font and the window colours, drawn here on a bitmap of our own.
 gui::Capture RenderNotice(HWND hList, const std::string& text)
 {
     RECT rcClient;
@@ -304,7 +304,7 @@ gui::Capture RenderNotice(HWND hList, const std::string& text)
         DeleteObject(hBrush);
         SetTextColor(hDC, GetSysColor(COLOR_WINDOWTEXT));
         SetBkColor(hDC, GetSysColor(COLOR_WINDOW));
-        HGDIOBJ hOldFont = SelectObject(hDC, GetStockObject(ANSI_VAR_FONT));
+        HGDIOBJ hOldFont = SelectObject(hDC, reinterpret_cast<HFONT>(SendMessageA(hList, WM_GETFONT, 0, 0)));
         RECT rect = NoticeRect(hList);
         DrawTextA(hDC, text.c_str(), -1, &rect, DT_CENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
         SelectObject(hDC, hOldFont);

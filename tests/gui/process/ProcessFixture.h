@@ -127,7 +127,7 @@ std::string NoProcessNotice();
 // A helper of the other width, from the test folder of the other build, as Loader takes it.
 std::string OtherWidth(const std::string& name);
 // The list's client area as it must look from the notice's top down: the text, centred and word-wrapped, in the
-// stock variable-pitch font and the window colours, drawn here on a bitmap of our own.
+// list's own font and the window colours, drawn here on a bitmap of our own.
 gui::Capture RenderNotice(HWND hList, const std::string& text);
 // Pixels that differ between the two images from row nTop down.
 int DifferentPixels(const gui::Capture& a, const gui::Capture& b, int nTop);
