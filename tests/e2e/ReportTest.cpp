@@ -48,32 +48,6 @@ bool EndsLinesInCrLf(const std::string& text)
     return !text.empty() && text.back() == '\n';
 }
 
-// A copy of the executable that Wine runs on the 9x line, where the ANSI file calls stop at MAX_PATH.
-class NineXCopy
-{
-public:
-    explicit NineXCopy(const ts::TempFolder& temp)
-        : m_name("trivalen98-" + std::to_string(GetCurrentProcessId()) + ".exe"), m_exe(temp / m_name)
-    {
-        CopyFileA(ts::TrivalenExe().c_str(), m_exe.c_str(), FALSE);
-        ts::WriteValue(HKEY_CURRENT_USER, ("Software\\Wine\\AppDefaults\\" + m_name).c_str(), "Version", REG_SZ,
-                       std::string("win98", 6));
-    }
-    ~NineXCopy()
-    {
-        HKEY hKey;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults", 0, KEY_ALL_ACCESS, &hKey) == ERROR_SUCCESS)
-        {
-            RegDeleteKeyA(hKey, m_name.c_str());
-            RegCloseKey(hKey);
-        }
-    }
-    ts::CapturedRun Run(const std::string& args) const { return ts::RunCaptured(Quote(m_exe) + " " + args); }
-
-private:
-    std::string m_name, m_exe;
-};
-
 class Report : public ::testing::Test
 {
 protected:
@@ -195,7 +169,7 @@ TEST_F(Report, AWindowLessRunWritesWhatItDidToItsStandardErrorOnly)
 
     // Where the file calls stop at MAX_PATH, a target too long to resolve beside its source is named, not dropped.
     std::string c = m_temp / "c.txt";
-    ts::CapturedRun run = NineXCopy(m_temp).Run(Quote(c) + " " + std::string(250, 'u'));
+    ts::CapturedRun run = ts::NineXCopy(m_temp).Run(Quote(c) + " " + std::string(250, 'u'));
     EXPECT_EQ(run.dwExitCode, 1u);
     EXPECT_EQ(run.err, Line("失败：", c + " -> " + std::string(250, 'u') + Ansi("：") +
                                          ts::SystemErrorText(ERROR_FILENAME_EXCED_RANGE), 1));
@@ -279,7 +253,7 @@ TEST_F(Report, AFolderPastWhatTheFileCallsTakeFailsWithItsReasonAndNothingGoes)
     CloseHandle(hFile);
 
     // The ANSI calls of the 9x line cannot take the child: the folder fails whole, before anything goes.
-    ts::CapturedRun run = NineXCopy(m_temp).Run(Quote(folder));
+    ts::CapturedRun run = ts::NineXCopy(m_temp).Run(Quote(folder));
     EXPECT_EQ(run.dwExitCode, 1u);
     EXPECT_EQ(run.err, Line("失败：", folder + Ansi("：") + ts::SystemErrorText(ERROR_FILENAME_EXCED_RANGE), 1));
     EXPECT_EQ(ts::ReadFile(folder + "\\keep.txt"), "keep");

@@ -554,6 +554,29 @@ std::string Ansi(const char* pszUtf8)
     return ansi;
 }
 
+NineXCopy::NineXCopy(const TempFolder& folder)
+    : m_strName("trivalen98-" + std::to_string(GetCurrentProcessId()) + ".exe"), m_strExe(folder / m_strName)
+{
+    CopyFileA(TrivalenExe().c_str(), m_strExe.c_str(), FALSE);
+    WriteValue(HKEY_CURRENT_USER, ("Software\\Wine\\AppDefaults\\" + m_strName).c_str(), "Version", REG_SZ,
+               std::string("win98", 6));
+}
+
+NineXCopy::~NineXCopy()
+{
+    HKEY hKey;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults", 0, KEY_ALL_ACCESS, &hKey) == ERROR_SUCCESS)
+    {
+        RegDeleteKeyA(hKey, m_strName.c_str());
+        RegCloseKey(hKey);
+    }
+}
+
+CapturedRun NineXCopy::Run(const std::string& args) const
+{
+    return RunCaptured(Quote(m_strExe) + " " + args);
+}
+
 int RunAgainAsWindows98(const char* pszChildMarker)
 {
     char szPath[MAX_PATH];

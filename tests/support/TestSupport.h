@@ -174,6 +174,21 @@ std::wstring Utf16(const char* pszUtf8);
 // registers this program as a Windows 98 one and runs it again with the same command line, the marker set in
 // its environment. Returns the second run's exit code.
 int RunAgainAsWindows98(const char* pszChildMarker);
+// A copy of the executable under test in the folder that Wine runs on the 9x line (registered the same way), so
+// that the other tests still see the NT line; the registration goes with the object.
+class NineXCopy
+{
+public:
+    explicit NineXCopy(const TempFolder& folder);
+    ~NineXCopy();
+    NineXCopy(const NineXCopy&) = delete;
+    NineXCopy& operator=(const NineXCopy&) = delete;
+    const std::string& Path() const { return m_strExe; }
+    CapturedRun Run(const std::string& args) const;
+
+private:
+    std::string m_strName, m_strExe;
+};
 
 // A Unix symbolic link inside the prefix's drive. Windows programs see one to a folder as a reparse point, one to
 // a file as a plain file.
