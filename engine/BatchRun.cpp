@@ -5,6 +5,7 @@
 #include "engine/RunReport.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
+#include "framework/LongPath.h"
 #include "framework/Path.h"
 
 #include <cstring>
@@ -13,14 +14,14 @@
 
 namespace
 {
-BOOL FindFirstFileRedirectionOff(CFindFile& find, const char* pszPattern, WIN32_FIND_DATAA* pData)
+BOOL FindFirstRedirectionOff(CLongFind& find, const char* pszFolder)
 {
-    // The handle lists the folder it opened; the later FindNextFileA calls need no redirection turned off.
+    // The handle lists the folder it opened; the later calls need no redirection turned off.
     BOOL bFound;
     DWORD dwError;
     {
         CWow64RedirectionOff redirectionOff;
-        bFound = find.FindFirst(pszPattern, pData);
+        bFound = find.FindFirst(pszFolder);
         dwError = GetLastError();
     }
     // A folder that cannot be listed is reported with the listing's own error, not the redirection's.
@@ -115,38 +116,31 @@ RunOutcome RunPendingOperations(BOOL bAllowDowngrade)
 
 BOOL ExpandFolder(CEntryArray& entries, const char* pszFolder)
 {
-    char szPattern[MAX_PATH];
-    if (strlen(pszFolder) + 4 >= MAX_PATH)
-    {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return FALSE;
-    }
-    strcpy(szPattern, pszFolder);
-    strcat(szPattern, "\\*.*");
-
-    WIN32_FIND_DATAA data;
-    CFindFile find;
-    if (!FindFirstFileRedirectionOff(find, szPattern, &data))
+    // Listed with the wide calls on the NT line: every child's name arrives whole, whatever the code page can
+    // spell, and the paths may pass MAX_PATH.
+    CLongFind find;
+    if (!FindFirstRedirectionOff(find, pszFolder))
         return FALSE;
     do
     {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsDotName(data.cFileName))
+        DWORD dwAttributes = find.m_dwAttributes;
+        if ((dwAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsDotName(find.m_strName.c_str()))
             continue;
-        char szItem[MAX_PATH];
-        strcpy(szItem, pszFolder);
-        if (!AppendPathComponent(szItem, data.cFileName))
+        std::string item = pszFolder;
+        AppendPathComponent(item, find.m_strName.c_str());
+        // Listed in full before anything goes: a child that the file calls cannot take fails the whole folder.
+        if (GetPathLength(item) >= GetMaxPathLength())
         {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return FALSE;
         }
         // A junction or a symbolic link is removed as itself: going through it would empty another folder.
-        bool bExpand = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                       !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-        if (bExpand && !ExpandFolder(entries, szItem))
+        bool bExpand = (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        if (bExpand && !ExpandFolder(entries, item.c_str()))
             return FALSE;
-        if (!AppendNewEntry(entries, szItem, nullptr, data.dwFileAttributes))
+        if (!AppendNewEntry(entries, item.c_str(), nullptr, dwAttributes))
             return FALSE;
-    } while (find.FindNext(&data));
+    } while (find.FindNext());
     return TRUE;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/WininitStore.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
+#include "framework/LongPath.h"
 #include "framework/Strings.h"
 #include "framework/SystemCalls.h"
 
@@ -163,7 +164,9 @@ size_t PathStart(const std::wstring& text, bool bTarget)
 }
 
 // A string of a pair as the program reads it: the path from its drive letter on, or the whole string when its form
-// is not known; bRead when the form is known and the code page spells it.
+// is not known; bRead when the form is known and the code page spells it. A control character, which no file name
+// holds, makes the form unknown: read into the program, a kNameEscape would be taken for an escape and name another
+// file. It is shown as "?".
 struct CPendingString
 {
     std::string text;
@@ -177,6 +180,14 @@ CPendingString ReadString(const CRawValue& value, size_t nBegin, size_t nTermina
     size_t nPath = PathStart(wide, bTarget);
     CPendingString read;
     read.bKnown = nPath != std::string::npos;
+    for (wchar_t& c : wide)
+    {
+        if (c < 0x20)
+        {
+            read.bKnown = false;
+            c = L'?';
+        }
+    }
     BOOL bSpelled = ToAnsi(read.bKnown ? wide.substr(nPath) : wide, read.text);
     read.bRead = read.bKnown && bSpelled;
     return read;
@@ -253,20 +264,15 @@ void AppendWide(std::string& bytes, const std::wstring& text)
 // The system's form of a registered path: \\??\\ before the full path, as MoveFileEx stores it.
 std::wstring SystemForm(const char* pszPath)
 {
-    char szFull[MAX_PATH];
-    wchar_t wide[MAX_PATH];
-    DWORD n = GetFullPathNameA(pszPath, MAX_PATH, szFull, nullptr);
-    if (n == 0 || n >= MAX_PATH || MultiByteToWideChar(CP_ACP, 0, szFull, -1, wide, MAX_PATH) == 0)
-        return std::wstring();
-    // The system turns \\?\ (and \\?\UNC\) into its own prefix, and a network path into \??\UNC\.
-    std::wstring form = wide;
+    // The system turns the wide call's \\?\ (and \\?\UNC\) form into its own, and a network path into \??\UNC\.
+    std::wstring form = GetLongPathForm(pszPath);
     if (form.compare(0, 8, L"\\\\?\\UNC\\") == 0)
         return L"\\??\\UNC\\" + form.substr(8);
     if (form.compare(0, 4, L"\\\\?\\") == 0 || form.compare(0, 4, L"\\\\.\\") == 0)
         return L"\\??\\" + form.substr(4);
     if (form.compare(0, 2, L"\\\\") == 0)
         return L"\\??\\UNC\\" + form.substr(2);
-    return L"\\??\\" + form;
+    return form.empty() ? form : L"\\??\\" + form;
 }
 
 void OwnRegistered(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting)
@@ -493,20 +499,17 @@ BOOL FindLastPairOn(const CRawValue& value, const char* pszSource, const char* p
 // it again would only make the restart try it twice (a run given a file whose operation another run registered).
 BOOL IsLastPendingOperation(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting)
 {
-    char szSource[MAX_PATH], szTarget[MAX_PATH] = "";
-    DWORD n = GetFullPathNameA(pszSource, MAX_PATH, szSource, nullptr);
-    if (n == 0 || n >= MAX_PATH)
-        return FALSE;
-    if (pszTarget != nullptr && ((n = GetFullPathNameA(pszTarget, MAX_PATH, szTarget, nullptr)) == 0 || n >= MAX_PATH))
+    std::string fullSource, fullTarget;
+    if (!GetLongFullPath(pszSource, fullSource) || (pszTarget != nullptr && !GetLongFullPath(pszTarget, fullTarget)))
         return FALSE;
     CRegKey key;
     CRawValue value;
     std::string source, target;
     bool bMark = false;
     if (OpenSessionManagerKey(key) != ERROR_SUCCESS || ReadPendingValue(key, value) != ERROR_SUCCESS ||
-        !FindLastPairOn(value, szSource, szTarget, source, target, bMark))
+        !FindLastPairOn(value, fullSource.c_str(), fullTarget.c_str(), source, target, bMark))
         return FALSE;
-    return IsSamePath(source.c_str(), szSource) && IsSamePath(target.c_str(), szTarget) &&
+    return IsSamePath(source.c_str(), fullSource.c_str()) && IsSamePath(target.c_str(), fullTarget.c_str()) &&
            bMark == (bReplaceExisting != FALSE);
 }
 

@@ -93,6 +93,21 @@ std::string DescribePendingRun(const RunOutcome& outcome)
     }
 }
 
+std::string DescribePathRefusal(const std::string& path, UINT nRefusal)
+{
+    // A control character from outside is shown as a character the line cannot spell: a kNameEscape among them
+    // would be shown as the name it stands for in the program, not as what was given.
+    std::string shown = path;
+    for (char& c : shown)
+    {
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '?';
+    }
+    if (nRefusal == IDS_NAME_NOT_SPELLED)
+        return OnOneLine(Report(nRefusal, shown.c_str()));
+    return Report(IDS_REPORT_FAILED, shown.c_str(), OnOneLine(Report(nRefusal)).c_str());
+}
+
 std::string DescribePendingListLockFailure(DWORD dwError)
 {
     if (dwError == ERROR_TIMEOUT || dwError == ERROR_CANCELLED)

@@ -138,7 +138,9 @@ CRenameLine ParseRenameLine(const std::string& text)
     line.target = Trim(text.substr(0, nEquals));
     line.source = Trim(text.substr(nEquals + 1));
     line.bDelete = lstrcmpiA(line.target.c_str(), "NUL") == 0 || lstrcmpiA(line.target.c_str(), "DIRNUL") == 0;
-    line.bKnown = !line.target.empty() && !line.source.empty();
+    // A control character is in no file name; taken in, a kNameEscape would be read as an escape of another name.
+    line.bKnown = !line.target.empty() && !line.source.empty() && !HasControlCharacter(line.target.c_str()) &&
+                  !HasControlCharacter(line.source.c_str());
     if (line.bDelete)
         line.target.clear();
     return line;

@@ -101,8 +101,19 @@ BrowseResult CMainDlg::BrowseForTargetFolder(std::string& folder)
     }
 }
 
+BOOL CMainDlg::IsTakenOrSaid(const char* pszPath)
+{
+    UINT nRefusal = GetPathRefusal(pszPath);
+    if (nRefusal == 0)
+        return TRUE;
+    ShowMessage(nRefusal, MB_ICONERROR, pszPath);
+    return FALSE;
+}
+
 BOOL CMainDlg::AddEntry(const char* pszSource, const char* pszTarget, BOOL bEdit)
 {
+    if (!IsTakenOrSaid(pszSource) || !IsTakenOrSaid(pszTarget ? pszTarget : ""))
+        return FALSE;
     if (m_list.HasEntry(pszSource, pszTarget))
         return TRUE;
     CFileEntry* pEntry = new (std::nothrow) CFileEntry(pszSource, pszTarget);
@@ -213,6 +224,8 @@ void CMainDlg::OnAddFolderDelete()
 
 BOOL CMainDlg::AddFolderDeleteEntries(const char* pszFolder)
 {
+    if (!IsTakenOrSaid(pszFolder))
+        return FALSE;
     if (m_list.HasEntry(pszFolder, ""))
         return TRUE;
     CEntryArray entries;
@@ -282,8 +295,9 @@ void CMainDlg::OnDropFiles(HDROP hDrop)
     BOOL bNT = IsWindowsNT();
     for (UINT i = 0; i < nCount; ++i)
     {
-        char szItem[MAX_PATH] = "";
-        DragQueryFileA(hDrop, i, szItem, MAX_PATH);
+        std::string item(DragQueryFileA(hDrop, i, nullptr, 0) + 1, '\0');
+        item.resize(DragQueryFileA(hDrop, i, &item[0], static_cast<UINT>(item.size())));
+        const char* szItem = item.c_str();
         if (!bNT && !PathIsSameRootA(szItem, folder.c_str()))
             continue;
         if (IsSamePath(MakeTargetPath(szItem, folder.c_str()).c_str(), szItem))

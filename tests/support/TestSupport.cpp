@@ -132,14 +132,11 @@ std::string Quote(const std::string& s)
     return "\"" + s + "\"";
 }
 
-DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs)
+namespace
 {
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    std::string cmd = commandLine;
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return ~0u;
+// The started process's exit code once it ends within the time, else ~0u (it is ended).
+DWORD WaitForExitCode(const PROCESS_INFORMATION& pi, DWORD dwTimeoutMs)
+{
     CloseHandle(pi.hThread);
     DWORD dwCode = ~0u;
     if (WaitForSingleObject(pi.hProcess, dwTimeoutMs) == WAIT_OBJECT_0)
@@ -149,6 +146,29 @@ DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs)
     CloseHandle(pi.hProcess);
     return dwCode;
 }
+} // namespace
+
+DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs)
+{
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    std::string cmd = commandLine;
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return ~0u;
+    return WaitForExitCode(pi, dwTimeoutMs);
+}
+
+DWORD RunAndWait(const std::wstring& commandLine, DWORD dwTimeoutMs)
+{
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    std::wstring cmd = commandLine;
+    if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return ~0u;
+    return WaitForExitCode(pi, dwTimeoutMs);
+}
 
 DWORD Trivalen(const std::string& args)
 {
@@ -156,6 +176,11 @@ DWORD Trivalen(const std::string& args)
 }
 
 CapturedRun RunCaptured(const std::string& commandLine, bool bHandles)
+{
+    return RunCaptured(Wide(commandLine), bHandles);
+}
+
+CapturedRun RunCaptured(const std::wstring& commandLine, bool bHandles)
 {
     TempFolder folder;
     std::string outPath = folder / "out.txt", errPath = folder / "err.txt";
@@ -165,14 +190,14 @@ CapturedRun RunCaptured(const std::string& commandLine, bool bHandles)
     HANDLE hErr = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     CapturedRun run = {~0u, "", ""};
-    STARTUPINFOA si = {};
+    STARTUPINFOW si = {};
     si.cb = sizeof(si);
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdOutput = bHandles ? hOut : nullptr;
     si.hStdError = bHandles ? hErr : nullptr;
     PROCESS_INFORMATION pi = {};
-    std::string cmd = commandLine;
-    if (CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, bHandles, 0, nullptr, nullptr, &si, &pi))
+    std::wstring cmd = commandLine;
+    if (CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, bHandles, 0, nullptr, nullptr, &si, &pi))
     {
         CloseHandle(pi.hThread);
         if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
@@ -511,6 +536,14 @@ std::vector<Operation> TakeOperations(CEntryArray& entries)
     return ops;
 }
 
+std::wstring Utf16(const char* pszUtf8)
+{
+    std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, pszUtf8, -1, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, pszUtf8, -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
 std::string Ansi(const char* pszUtf8)
 {
     std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, pszUtf8, -1, nullptr, 0), L'\0');
@@ -519,6 +552,29 @@ std::string Ansi(const char* pszUtf8)
     WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &ansi[0], static_cast<int>(ansi.size()), nullptr, nullptr);
     ansi.resize(ansi.size() - 1);
     return ansi;
+}
+
+NineXCopy::NineXCopy(const TempFolder& folder)
+    : m_strName("trivalen98-" + std::to_string(GetCurrentProcessId()) + ".exe"), m_strExe(folder / m_strName)
+{
+    CopyFileA(TrivalenExe().c_str(), m_strExe.c_str(), FALSE);
+    WriteValue(HKEY_CURRENT_USER, ("Software\\Wine\\AppDefaults\\" + m_strName).c_str(), "Version", REG_SZ,
+               std::string("win98", 6));
+}
+
+NineXCopy::~NineXCopy()
+{
+    HKEY hKey;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults", 0, KEY_ALL_ACCESS, &hKey) == ERROR_SUCCESS)
+    {
+        RegDeleteKeyA(hKey, m_strName.c_str());
+        RegCloseKey(hKey);
+    }
+}
+
+CapturedRun NineXCopy::Run(const std::string& args) const
+{
+    return RunCaptured(Quote(m_strExe) + " " + args);
 }
 
 int RunAgainAsWindows98(const char* pszChildMarker)

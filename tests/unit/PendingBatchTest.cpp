@@ -1,5 +1,6 @@
 #include "engine/BatchRun.h"
 #include "engine/PendingRegistry.h"
+#include "framework/Strings.h"
 #include "tests/support/SystemCallOverride.h"
 #include "tests/support/TestSupport.h"
 
@@ -42,7 +43,9 @@ TEST_F(PendingBatchTest, OneWriteStoresWhatMoveFileExStoresPairByPair)
     GetCurrentDirectoryA(MAX_PATH, szCurrent);
     SetCurrentDirectoryA(m_folder.Path().c_str());
     std::string folder = m_folder / "a folder", existing = m_folder / "existing target.dll";
-    std::string longName = "\\\\?\\" + m_folder.Path() + "\\" + std::string(120, 'l') + ".txt";
+    // Longer than MAX_PATH, which only the wide calls reach.
+    std::string longName =
+        "\\\\?\\" + m_folder.Path() + "\\" + std::string(150, 'l') + "\\" + std::string(150, 'm') + ".txt";
     const struct
     {
         const char* pszName;
@@ -58,13 +61,16 @@ TEST_F(PendingBatchTest, OneWriteStoresWhatMoveFileExStoresPairByPair)
         {"network paths", "\\\\server\\share\\dir\\e f.txt", "\\\\server\\share\\g.txt", true},
         {"long form", longName, longName + ".new", false},
         {"relative path", "relative.txt", "..\\up.txt", false},
+        {"names outside the code page", m_folder / ts::Ansi(u8"한글😀.txt"), m_folder / ts::Ansi(u8"Данные 中文.txt"),
+         true},
         {"folder moved", folder, m_folder / "moved folder", false},
     };
 
     for (const auto& c : cases)
     {
         DWORD dwFlags = MOVEFILE_DELAY_UNTIL_REBOOT | (c.bReplace ? MOVEFILE_REPLACE_EXISTING : 0);
-        EXPECT_TRUE(MoveFileExA(c.source.c_str(), c.target.empty() ? nullptr : c.target.c_str(), dwFlags))
+        std::wstring source = NameToWide(c.source), target = NameToWide(c.target);
+        EXPECT_TRUE(MoveFileExW(source.c_str(), c.target.empty() ? nullptr : target.c_str(), dwFlags))
             << c.pszName << ": " << GetLastError();
     }
     DWORD dwSystemType = 0, dwBatchType = 0;
