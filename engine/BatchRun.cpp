@@ -99,9 +99,12 @@ RunOutcome RunPendingOperations(BOOL bAllowDowngrade)
     }
     // A pair that could not be carried out goes back where its registration again would have gone, so that the
     // list keeps its order.
+    std::string notPutBack;
     RunOutcome outcome = ExecuteAndNoteFailure(entries, bAllowDowngrade, [&](size_t i) {
-        if (!entries[i]->IsDone() && entries[i]->m_nStatus != statusDelayed && !IsFinalFailure(*entries[i]))
-            PutBackPendingPair(entries[i]);
+        const CFileEntry& entry = *entries[i];
+        if (!entry.IsDone() && entry.m_nStatus != statusDelayed && !IsFinalFailure(entry) &&
+            !PutBackPendingPair(&entry) && notPutBack.empty())
+            notPutBack = DescribePairNotPutBack(entry, GetLastError());
     });
     FreeEntries(entries);
     // What could not be read stays pending, and the run did not do it.
@@ -109,6 +112,12 @@ RunOutcome RunPendingOperations(BOOL bAllowDowngrade)
     {
         outcome.nResult = statusFailed;
         outcome.strFirstFailure = DescribePendingListUnread(dwRead);
+    }
+    // An operation the system had pending is gone from its list: that is said before anything else.
+    if (!notPutBack.empty())
+    {
+        outcome.nResult = statusFailed;
+        outcome.strFirstFailure = notPutBack;
     }
     return outcome;
 }

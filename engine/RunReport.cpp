@@ -125,6 +125,11 @@ std::string DescribePendingListNotCleared(DWORD dwError)
     return OnOneLine(Report(IDS_PENDING_LIST_NOT_CLEARED, GetSystemErrorText(dwError).c_str()));
 }
 
+std::string DescribePairNotPutBack(const CFileEntry& entry, DWORD dwError)
+{
+    return OnOneLine(Report(IDS_PENDING_PAIR_NOT_PUT_BACK, Subject(entry).c_str(), GetSystemErrorText(dwError).c_str()));
+}
+
 std::string WithExitCode(const std::string& text, int nExitCode)
 {
     return Report(IDS_REPORT_EXIT_CODE, text.c_str(), nExitCode);

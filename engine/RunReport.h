@@ -18,4 +18,6 @@ std::string DescribePathRefusal(const std::string& path, UINT nRefusal);
 std::string DescribePendingListLockFailure(DWORD dwError);
 std::string DescribePendingListUnread(DWORD dwError);
 std::string DescribePendingListNotCleared(DWORD dwError);
+// A pair that the run took off the list, could not carry out and could not put back.
+std::string DescribePairNotPutBack(const CFileEntry& entry, DWORD dwError);
 std::string WithExitCode(const std::string& text, int nExitCode);

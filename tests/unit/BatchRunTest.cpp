@@ -1,5 +1,6 @@
 #include "engine/BatchRun.h"
 #include "engine/PendingRegistry.h"
+#include "engine/RunReport.h"
 #include "tests/support/SystemCallOverride.h"
 #include "tests/support/TestSupport.h"
 
@@ -308,4 +309,52 @@ TEST_F(BatchRunTest, PendingListPutsBackWhatTheSystemRefusedToRegisterAgain)
                                                     : (std::vector<std::string>{Nt(refused), ""}));
         ts::ClearPendingValues();
     }
+}
+
+namespace
+{
+bool g_bRefuseRegistryWrites = false;
+
+// Once the refused registration has come, the registry refuses every write, as a full or failing hive would.
+BOOL WINAPI MoveFileExRefusingOneAndThenTheRegistry(LPCSTR pszSource, LPCSTR pszTarget, DWORD dwFlags)
+{
+    if (strstr(pszSource, "refused.txt") != nullptr)
+        g_bRefuseRegistryWrites = true;
+    return MoveFileExRefusingOne(pszSource, pszTarget, dwFlags);
+}
+
+LONG WINAPI RegSetValueRefusedLater(HKEY hKey, LPCWSTR pszName, DWORD dwReserved, DWORD dwType, const BYTE* pData,
+                                    DWORD cbData)
+{
+    if (g_bRefuseRegistryWrites)
+        return ERROR_ACCESS_DENIED;
+    return RegSetValueExW(hKey, pszName, dwReserved, dwType, pData, cbData);
+}
+} // namespace
+
+// A pair that cannot be put back is no longer pending: the run says so and fails, never silently.
+TEST_F(BatchRunTest, PendingListSaysWhichPairItCouldNotPutBack)
+{
+    std::string refused = m_temp / "refused.txt", free = m_temp / "free.txt";
+    ts::WriteFile(refused, "r");
+    ts::WriteFile(free, "f");
+    ts::HeldFile holdRefused(refused);
+    ASSERT_TRUE(holdRefused.IsHeld());
+    std::vector<std::string> pending = {Nt(free), "", Nt(refused), ""};
+    ts::WritePendingPairs(pending);
+
+    RunOutcome outcome;
+    {
+        g_bRefuseRegistryWrites = false;
+        ts::SystemCallOverride moveFileEx(&CSystemCalls::pfnMoveFileEx, MoveFileExRefusingOneAndThenTheRegistry);
+        ts::SystemCallOverride setValue(&CSystemCalls::pfnRegSetValueExW, RegSetValueRefusedLater);
+        EXPECT_EQ(RunPendingList(FALSE, &outcome), statusFailed);
+        g_bRefuseRegistryWrites = false;
+    }
+    EXPECT_FALSE(ts::Exists(free));
+    EXPECT_NE(outcome.strFirstFailure.find(refused), std::string::npos) << outcome.strFirstFailure;
+    EXPECT_EQ(outcome.strFirstFailure, DescribePairNotPutBack(CFileEntry(refused.c_str(), nullptr), ERROR_ACCESS_DENIED));
+    std::string backup;
+    ASSERT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations.Backup", backup));
+    EXPECT_EQ(backup, ts::MultiSz(pending)) << "the backup keeps what the list lost";
 }
