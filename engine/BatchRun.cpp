@@ -106,6 +106,12 @@ RunOutcome RunPendingOperations(BOOL bAllowDowngrade)
             !PutBackPendingPair(&entry) && notPutBack.empty())
             notPutBack = DescribePairNotPutBack(entry, GetLastError());
     });
+    // A put-back written with the run's registrations fails only once they are written.
+    for (size_t i = 0; i < entries.size() && notPutBack.empty(); ++i)
+    {
+        if (DWORD dwError = GetPutBackError(entries[i]))
+            notPutBack = DescribePairNotPutBack(*entries[i], dwError);
+    }
     FreeEntries(entries);
     // What could not be read stays pending, and the run did not do it.
     if (dwRead != 0 && outcome.nResult != statusNoDowngrade)

@@ -688,7 +688,7 @@ BOOL BackupPendingRegistry()
 
 namespace
 {
-bool CollectPutBack(const std::string& bytes, bool bWininit = false);
+bool CollectPutBack(const std::string& bytes, const CFileEntry* pEntry, bool bWininit = false);
 
 // Appends a pair, as its bytes, to the list as it stands.
 BOOL AppendPairNow(const std::string& bytes)
@@ -731,7 +731,7 @@ BOOL PutBackRegistryPair(const CFileEntry* pEntry)
     auto it = g_loadedPairs.find(pEntry);
     if (it == g_loadedPairs.end())
         return TRUE;
-    return CollectPutBack(it->second) || AppendPairNow(it->second);
+    return CollectPutBack(it->second, pEntry) || AppendPairNow(it->second);
 }
 
 BOOL IsPendingRegistryPath(const char* pszPath, BOOL bSource)
@@ -771,7 +771,7 @@ BOOL PutBackPendingPair(const CFileEntry* pEntry)
     if (IsWindowsNT())
         return PutBackRegistryPair(pEntry);
     std::string line;
-    if (GetLoadedWininitLine(pEntry, line) && CollectPutBack(line, true))
+    if (GetLoadedWininitLine(pEntry, line) && CollectPutBack(line, pEntry, true))
         return TRUE;
     return PutBackWininitLine(pEntry);
 }
@@ -796,12 +796,15 @@ struct CBatchPair
     BOOL bDedupe;  // as RegisterNow's
     DWORD dwError;
     bool bWininit = false;  // a line of WININIT.INI, on Windows 9x/Me
+    const CFileEntry* pPutBackOf = nullptr;
 };
 
 bool g_bCollecting = false;
 std::vector<CBatchPair> g_batch;
 // The collected pairs before this one were written, or failed.
 size_t g_nBatchWritten = 0;
+// The entries of the last batch whose pair could not be put back, and why.
+std::map<const CFileEntry*, DWORD> g_notPutBack;
 
 void WriteCollected();
 
@@ -849,10 +852,11 @@ bool CollectRegistration(const char* pszSource, const char* pszTarget, BOOL bRep
     return Collect(std::move(pair));
 }
 
-bool CollectPutBack(const std::string& bytes, bool bWininit)
+bool CollectPutBack(const std::string& bytes, const CFileEntry* pEntry, bool bWininit)
 {
     CBatchPair pair{bytes, true, std::string(), std::string(), FALSE, FALSE, 0};
     pair.bWininit = bWininit;
+    pair.pPutBackOf = pEntry;
     return g_bCollecting && Collect(std::move(pair));
 }
 
@@ -1052,6 +1056,14 @@ void WriteCollected()
         WriteLinesTogether(nBegin, nEnd);
     else if (nEnd > nBegin)
         WriteCollectedTogether(nBegin, nEnd);
+    for (size_t i = nBegin; i < nEnd; ++i)
+    {
+        const CBatchPair& pair = g_batch[i];
+        if (pair.pPutBackOf != nullptr && pair.dwError != 0)
+            g_notPutBack[pair.pPutBackOf] = pair.dwError;
+        else if (pair.pPutBackOf != nullptr)
+            g_notPutBack.erase(pair.pPutBackOf);
+    }
 }
 } // namespace
 
@@ -1061,6 +1073,7 @@ CDelayedBatch::CDelayedBatch() : m_bActive(!g_bCollecting)
         return;
     g_batch.clear();
     g_nBatchWritten = 0;
+    g_notPutBack.clear();
     g_bCollecting = true;
 }
 
@@ -1088,4 +1101,10 @@ void CDelayedBatch::Write()
 DWORD CDelayedBatch::GetError(size_t nIndex) const
 {
     return m_bActive && nIndex < g_batch.size() ? g_batch[nIndex].dwError : 0;
+}
+
+DWORD GetPutBackError(const CFileEntry* pEntry)
+{
+    auto it = g_notPutBack.find(pEntry);
+    return it != g_notPutBack.end() ? it->second : 0;
 }

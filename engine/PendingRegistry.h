@@ -101,6 +101,8 @@ BOOL IsPendingPath(const char* pszPath, BOOL bSource);
 // Puts the pair that an entry of the last load was read from back at the end of the list, as it was read: for a
 // pair that was taken off and could not be carried out now. TRUE also for an entry that was not read so.
 BOOL PutBackPendingPair(const CFileEntry* pEntry);
+// Why the last CDelayedBatch could not put the entry's pair back; 0 when it did, or had none to.
+DWORD GetPutBackError(const CFileEntry* pEntry);
 
 extern const char kSessionManagerKey[];
 extern const char kPendingValue[];

@@ -358,3 +358,40 @@ TEST_F(BatchRunTest, PendingListSaysWhichPairItCouldNotPutBack)
     ASSERT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations.Backup", backup));
     EXPECT_EQ(backup, ts::MultiSz(pending)) << "the backup keeps what the list lost";
 }
+
+namespace
+{
+LONG WINAPI RefusingEveryListWrite(HKEY hKey, LPCWSTR pszName, DWORD dwReserved, DWORD dwType, const BYTE* pData,
+                                   DWORD cbData)
+{
+    if (lstrcmpiW(pszName, L"PendingFileRenameOperations") == 0 && cbData > 2)
+        return ERROR_NO_SYSTEM_RESOURCES;
+    return RegSetValueExW(hKey, pszName, dwReserved, dwType, pData, cbData);
+}
+} // namespace
+
+// Registrations written together and refused are put back in a write of their own; when that is refused too, the
+// run names the first pair lost, in the list's order.
+TEST_F(BatchRunTest, PendingListSaysWhichPairItsWriteCouldNotPutBack)
+{
+    std::string first = m_temp / "first.txt", second = m_temp / "second.txt", free = m_temp / "free.txt";
+    for (const std::string& path : {first, second, free})
+        ts::WriteFile(path, path);
+    ts::HeldFile holdFirst(first), holdSecond(second);
+    ASSERT_TRUE(holdFirst.IsHeld() && holdSecond.IsHeld());
+    std::vector<std::string> pending = {Nt(free), "", Nt(first), "", Nt(second), ""};
+    ts::WritePendingPairs(pending);
+
+    RunOutcome outcome;
+    {
+        ts::SystemCallOverride setValue(&CSystemCalls::pfnRegSetValueExW, RefusingEveryListWrite);
+        EXPECT_EQ(RunPendingList(FALSE, &outcome), statusFailed);
+    }
+    EXPECT_FALSE(ts::Exists(free));
+    EXPECT_EQ(outcome.strFirstFailure,
+              DescribePairNotPutBack(CFileEntry(first.c_str(), nullptr), ERROR_NO_SYSTEM_RESOURCES));
+    EXPECT_TRUE(ts::ReadPendingPairs().empty());
+    std::string backup;
+    ASSERT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations.Backup", backup));
+    EXPECT_EQ(backup, ts::MultiSz(pending)) << "the backup keeps what the list lost";
+}
