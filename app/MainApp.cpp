@@ -6,6 +6,7 @@
 #include "engine/Platform.h"
 #include "engine/Restart.h"
 #include "engine/RunReport.h"
+#include "framework/CommandLine.h"
 #include "framework/Path.h"
 #include "framework/Resources.h"
 #include "framework/StdHandle.h"
@@ -40,6 +41,20 @@ int RunOneEntry(const std::string& source, const std::string& target, BOOL bAllo
     int nResult = entry.Execute(bAllowDowngrade);
     report = DescribeEntryResult(entry);
     return nResult;
+}
+
+// Why the paths of the command line cannot be taken, with the one refused; 0 when they can.
+UINT GetCommandLineRefusal(const CAppCommandLineInfo& cmdInfo, std::string& refused)
+{
+    for (const std::string* pPath : {&cmdInfo.m_strSource, &cmdInfo.m_strTarget})
+    {
+        refused = *pPath;
+        if (UINT nRefusal = GetPathRefusal(pPath->c_str()))
+            return nRefusal;
+    }
+    // A character the code page lacks outside the paths (in a switch) is told with the source.
+    refused = cmdInfo.m_strSource;
+    return IsCommandLineWhole() ? 0 : IDS_NAME_NOT_SPELLED;
 }
 } // namespace
 
@@ -82,6 +97,13 @@ std::string CMainApp::RunWindowLess(const CAppCommandLineInfo& cmdInfo)
         m_nExitCode = RunPendingList(cmdInfo.m_bDowngrade, &outcome);
         ReportOutOfMemory(outcome);
         return DescribePendingRun(outcome);
+    }
+    // A path that reached the program with question marks in it names another file or none: nothing is touched.
+    std::string refused;
+    if (UINT nRefusal = GetCommandLineRefusal(cmdInfo, refused))
+    {
+        m_nExitCode = statusFailed;
+        return DescribePathRefusal(refused, nRefusal);
     }
     if (IsExistingFolder(cmdInfo.m_strSource.c_str()) && cmdInfo.m_strTarget.empty())
     {

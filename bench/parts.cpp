@@ -1,12 +1,16 @@
 // Where the window-less runs spend their time, for bench/run.sh: the engine's steps timed one by one.
 //   parts delete <folder>  the folder delete: prints "<expansion ms> <execution ms> <result>"
 //   parts pending          /processlist: prints "<load ms> <backup and clear ms> <execution ms> <result>"
+//   parts wininit <count>  the 9x/Me store's writer: appends count deletes to WININIT.INI one by one, as a run on that
+//                          line registers them, and removes the file; prints "<ms of the first half> <ms of the second>"
 #include "engine/BatchRun.h"
 #include "engine/PendingRegistry.h"
+#include "engine/WininitStore.h"
 
 #include <mbctype.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -51,6 +55,24 @@ int main(int argc, char** argv)
         printf("%.0f %.0f %.0f %d\n", t1 - t0, t2 - t1, t3 - t2, nResult);
         return 0;
     }
-    fprintf(stderr, "usage: parts delete <folder> | pending\n");
+    if (argc == 3 && strcmp(argv[1], "wininit") == 0)
+    {
+        int nCount = atoi(argv[2]);
+        double t[3] = {NowMs(), 0, 0};
+        for (int i = 0; i < nCount; ++i)
+        {
+            if (i == nCount / 2)
+                t[1] = NowMs();
+            char szPath[MAX_PATH];
+            snprintf(szPath, sizeof(szPath), "C:\\bench\\w\\file%05d.txt", i);
+            if (!WriteWininitRename(szPath, nullptr))
+                return 1;
+        }
+        t[2] = NowMs();
+        DeleteFileA(GetWindowsFilePath("\\wininit.ini").c_str());
+        printf("%.0f %.0f\n", t[1] - t[0], t[2] - t[1]);
+        return 0;
+    }
+    fprintf(stderr, "usage: parts delete <folder> | pending | wininit <count>\n");
     return 2;
 }

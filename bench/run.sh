@@ -4,7 +4,8 @@
 #   as the ratio of the medians, printed with its goal; each program runs with the Wine loader of its width. Every
 #   floor prints what it did, which is checked, and a "checks:" line says what was verified. BENCH_RUNS (default 5)
 #   runs of each kind (BENCH_START_RUNS, default 21, of the short window-less starts); BENCH_SIZES (default
-#   "20000 100000") files of the folder deletes; BENCH_EXES (default trivalen.exe and, once it is built,
+#   "20000 100000") files of the folder deletes; BENCH_PENDING_SIZES (default "500 5000 20000") pairs of the
+#   pending list; BENCH_EXES (default trivalen.exe and, once it is built,
 #   trivalen64.exe) the executables; BENCH_PARTS (default "start delete pending processes window") the measurements.
 #   A run counts only when the program and the floor both did the whole job.
 set -euo pipefail
@@ -213,26 +214,34 @@ for exe in "${delete_exes[@]}"; do
 done
 
 # --- pending list --------------------------------------------------------------------------------
-# 5 000 pairs in 25 folders: each folder's 100 deletes of existing files alternate with 100 moves of others into
-# its subfolder "out"; the odd-numbered files of both kinds are held open by another process. Folders stay small
-# because Wine looks a missing name up by reading the whole folder, which would make one big target folder
-# measure Wine rather than the program.
-pairs=5000
+# <pairs> pairs in folders of 100: each folder's 50 deletes of existing files alternate with 50 moves of others into
+# its subfolder "out"; the odd-numbered files of both kinds are held open by another process, so that half the pairs
+# are registered again. Folders stay small because Wine looks a missing name up by reading the whole folder, which
+# would make one big target folder measure Wine rather than the program. The floor registers each held pair with
+# MoveFileExA, which rewrites the whole growing list each time. 0 pairs: an empty list, for the cost of start-up.
+pending_sizes=${BENCH_PENDING_SIZES:-500 5000 20000}
+pending_goal_size=5000
 make_pending() {
     rm -rf "$bench/pend" "$bench/held" "$bench/release"
-    local g
-    for g in $(seq -w 0 24); do
+    holder=
+    if [ "$pairs" = 0 ]; then
+        : >"$bench/pending.txt"
+        wine "$helper" pending-set 'C:\bench\pending.txt' </dev/null || fail "could not write the pending list"
+        return 0
+    fi
+    local g last=$((pairs / 100 - 1))
+    for g in $(seq -w 0 "$last"); do
         mkdir -p "$bench/pend/$g/out"
-        touch "$bench/pend/$g"/d{000..099}.txt "$bench/pend/$g"/m{000..099}.txt
+        touch "$bench/pend/$g"/d{000..049}.txt "$bench/pend/$g"/m{000..049}.txt
     done
-    seq -w 0 24 | awk -v step=1 -v names=0 -f "$here/pairs.awk" >"$bench/pending.txt"
-    seq -w 0 24 | awk -v step=2 -v names=1 -f "$here/pairs.awk" >"$bench/hold.txt"
-    seq -w 0 24 | awk -v step=2 -v names=0 -f "$here/pairs.awk" >"$bench/expected.txt"
+    seq -w 0 "$last" | awk -v step=1 -v per=50 -v names=0 -f "$here/pairs.awk" >"$bench/pending.txt"
+    seq -w 0 "$last" | awk -v step=2 -v per=50 -v names=1 -f "$here/pairs.awk" >"$bench/hold.txt"
+    seq -w 0 "$last" | awk -v step=2 -v per=50 -v names=0 -f "$here/pairs.awk" >"$bench/expected.txt"
     wine "$helper" pending-set 'C:\bench\pending.txt' </dev/null || fail "could not write the pending list"
     wine "$helper" hold 'C:\bench\hold.txt' 'C:\bench' >/dev/null 2>"$bench/hold.err" </dev/null &
     holder=$!
     local i
-    for i in $(seq 600); do
+    for i in $(seq 1200); do
         [ -f "$bench/held" ] && return 0
         kill -0 "$holder" 2>/dev/null || break
         sleep 0.1
@@ -242,12 +251,16 @@ make_pending() {
 
 release_pending() {
     touch "$bench/release"
-    wait "$holder" 2>/dev/null || true
+    [ -z "$holder" ] || wait "$holder" 2>/dev/null || true
 }
 
 # The pairs that are free are done, the held ones are pending again in their order, the backup has them all.
 check_pending() {
     local left moved
+    if [ "$pairs" = 0 ]; then
+        [ "$(wine "$helper" pending-dump </dev/null | tr -d '\r')" = - ] || { fail "$1 left the empty list"; return 1; }
+        return 0
+    fi
     left=$(find "$bench/pend" -path '*/out' -prune -o -type f -print | wc -l)
     moved=$(find "$bench/pend" -path '*/out/*' -type f | wc -l)
     [ "$left" = $((pairs / 2)) ] && [ "$moved" = $((pairs / 4)) ] || {
@@ -261,9 +274,9 @@ check_pending() {
     [ "$counts" = "$pairs $((2 * pairs))" ] || { fail "$1: strings in value and backup: $counts"; return 1; }
 }
 
-[[ "$parts" == *" pending "* ]] && pending_exes=("${exes[@]}") || pending_exes=()
-for exe in "${pending_exes[@]}"; do
-    name=$(basename "$exe")
+# Alternating runs of the program and the floor over $pairs pairs; sets m_tv, m_fl and their lists.
+pending_pair() {
+    local exe=$1 n who good said
     tv=() fl=()
     for n in $(seq "$runs"); do
         for who in $([ $((n % 2)) = 1 ] && echo "tv floor" || echo "floor tv"); do
@@ -275,30 +288,67 @@ for exe in "${pending_exes[@]}"; do
                 [ "$out" = "$((pairs / 2)) $((pairs / 2))" ] || { fail "floor did and registered \"$out\" pairs"; said=; }
             else
                 timed "$exe" /processlist
-                good=6
+                good=$([ "$pairs" = 0 ] && echo 0 || echo 6)
             fi
-            [ "$rc" = "$good" ] || fail "$who over the pending list: exit code $rc"
+            [ "$rc" = "$good" ] || fail "$who over $pairs pending pairs: exit code $rc"
             if check_pending "$who" && [ "$rc" = "$good" ] && [ -n "$said" ]; then
                 [ "$who" = tv ] && tv+=("$ms") || fl+=("$ms")
             fi
             release_pending
         done
     done
-    if [ "$name" = trivalen.exe ]; then
+    m_tv=$(median "${tv[@]}")
+    m_fl=$(median "${fl[@]}")
+}
+
+[[ "$parts" == *" pending "* ]] && pending_exes=("${exes[@]}") || pending_exes=()
+for exe in "${pending_exes[@]}"; do
+    name=$(basename "$exe")
+    pairs=0
+    pending_pair "$exe"
+    m_tv_empty=$m_tv m_fl_empty=$m_fl
+    echo "/processlist   empty list: $name $m_tv ms $(spread "${tv[@]}"), floor $m_fl ms $(spread "${fl[@]}")"
+    echo "checks: $name and floor_pending ended with exit code 0 and left no list, in ${#tv[@]} and ${#fl[@]} of $runs runs"
+    declare -A per_pair=()
+    for pairs in $pending_sizes; do
+        pending_pair "$exe"
+        r=$(ratio "$m_tv" "$m_fl")
+        per_pair[$pairs]=$(per_item "$m_tv" "$m_tv_empty" "$pairs")
+        echo "/processlist   $pairs pairs, half held: $name $m_tv ms $(spread "${tv[@]}"), floor $m_fl ms" \
+            "$(spread "${fl[@]}"); per pair past start-up: $name ${per_pair[$pairs]} us, floor" \
+            "$(per_item "$m_fl" "$m_fl_empty" "$pairs") us"
+        echo "checks: $name (exit code 6) and floor_pending (exit code 0, $((pairs / 2)) pairs done and $((pairs / 2))" \
+            "registered again, as it printed) each left the free pairs done, the held ones pending again in their order" \
+            "and all $pairs in the backup, in ${#tv[@]} and ${#fl[@]} of $runs runs"
+        if [ "$pairs" = "$pending_goal_size" ]; then
+            echo "summary: /processlist over $pairs pairs: $name/floor = $r (goal at most 0.60: $(verdict "$r" 0.60 le))"
+        else
+            echo "summary: /processlist over $pairs pairs: $name/floor = $r (goal only at $pending_goal_size pairs)"
+        fi
+    done
+    first=${pending_sizes%% *} last=${pending_sizes##* }
+    if [ "$first" != "$last" ]; then
+        r=$(ratio "${per_pair[$last]}" "${per_pair[$first]}")
+        lin=$(awk -v r="$r" 'BEGIN { print (r != "n/a" && r >= 0.9 && r <= 1.1) ? "goal met" : "goal missed" }')
+        echo "summary: /processlist time per pair, $last against $first pairs: $name = $r (goal 0.90 to 1.10: $lin)"
+    fi
+    unset per_pair
+    # Where the time goes, apart from the timed runs (32-bit only).
+    [ "$name" = trivalen.exe ] || continue
+    for pairs in $pending_sizes; do
         make_pending
         read -r t_load t_clear t_exec result < <(wine "$bin/bench_parts.exe" pending </dev/null | tr -d '\r')
         check_pending bench_parts && [ "$result" = 6 ] || fail "bench_parts over the pending list: result $result"
         release_pending
-        echo "/processlist   parts: loading the pairs $t_load ms, backing up and clearing $t_clear ms, running them $t_exec ms"
-    fi
-    m_tv=$(median "${tv[@]}")
-    m_fl=$(median "${fl[@]}")
-    r=$(ratio "$m_tv" "$m_fl")
-    echo "/processlist   $pairs pairs, half held: $name $m_tv ms $(spread "${tv[@]}"), floor $m_fl ms $(spread "${fl[@]}")"
-    echo "checks: $name (exit code 6) and floor_pending (exit code 0, $((pairs / 2)) pairs done and $((pairs / 2))" \
-        "registered again, as it printed) each left the free pairs done, the held ones pending again in their order" \
-        "and all $pairs in the backup, in ${#tv[@]} and ${#fl[@]} of $runs runs"
-    echo "summary: /processlist over $pairs pairs: $name/floor = $r (goal at most 1.10: $(verdict "$r" 1.10 le))"
+        echo "/processlist   parts, $pairs pairs: loading the pairs $t_load ms, backing up and clearing $t_clear ms," \
+            "running them $t_exec ms"
+    done
+    # The 9x/Me store's writer, line by line (a run of many writes its lines at once): a line costs more the longer
+    # the file is.
+    for lines in 1000 4000; do
+        read -r t_first t_second < <(wine "$bin/bench_parts.exe" wininit "$lines" </dev/null | tr -d '\r')
+        echo "WININIT.INI    $lines lines written one by one: the first half $t_first ms, the second $t_second ms"
+    done
 done
 bench_stop
 

@@ -5,18 +5,21 @@
 #include "engine/RunReport.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
+#include "framework/LongPath.h"
 #include "framework/Path.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace
 {
 // 0, or the listing's own refusal, read before the redirection comes back on.
-DWORD FindFirstFileRedirectionOff(CFindFile& find, const char* pszPattern, WIN32_FIND_DATAA* pData)
+DWORD FindFirstRedirectionOff(CLongFind& find, const char* pszFolder)
 {
-    // The handle lists the folder it opened; the later FindNextFileA calls need no redirection turned off.
+    // The handle lists the folder it opened; the later calls need no redirection turned off.
     CWow64RedirectionOff redirectionOff;
-    if (find.FindFirst(pszPattern, pData))
+    if (find.FindFirst(pszFolder))
         return 0;
     DWORD dwError = GetLastError();
     return dwError != 0 ? dwError : ERROR_PATH_NOT_FOUND;
@@ -54,15 +57,17 @@ bool IsFinalFailure(const CFileEntry& entry)
 RunOutcome ExecuteAndNoteFailure(const CEntryArray& entries, BOOL bAllowDowngrade,
                                  const std::function<void(size_t)>& onRan = nullptr)
 {
-    std::string failure;
-    RunOutcome outcome = ExecuteAll(entries, bAllowDowngrade, [&](size_t i) {
-        const CFileEntry* pEntry = entries[i].get();
-        if (failure.empty() && (pEntry->m_nStatus == statusFailed || pEntry->m_nStatus == statusNoDowngrade))
-            failure = DescribeEntryResult(*pEntry);
-        if (onRan)
-            onRan(i);
-    });
-    outcome.strFirstFailure = failure;
+    RunOutcome outcome = ExecuteAll(entries, bAllowDowngrade, onRan);
+    // Taken in the entries' order once all have run: the registrations, written together at the end, may fail
+    // after later entries failed.
+    for (const std::unique_ptr<CFileEntry>& pEntry : entries)
+    {
+        if (pEntry->m_nStatus == statusFailed || pEntry->m_nStatus == statusNoDowngrade)
+        {
+            outcome.strFirstFailure = DescribeEntryResult(*pEntry);
+            break;
+        }
+    }
     return outcome;
 }
 
@@ -87,10 +92,19 @@ RunOutcome RunPendingOperations(BOOL bAllowDowngrade)
         return FailedRun(DescribePendingListNotCleared(GetLastError()));
     // A pair that could not be carried out goes back where its registration again would have gone, so that the
     // list keeps its order.
+    std::string notPutBack;
     RunOutcome outcome = ExecuteAndNoteFailure(entries, bAllowDowngrade, [&](size_t i) {
-        if (!entries[i]->IsDone() && entries[i]->m_nStatus != statusDelayed && !IsFinalFailure(*entries[i]))
-            PutBackPendingPair(entries[i].get());
+        const CFileEntry& entry = *entries[i];
+        if (!entry.IsDone() && entry.m_nStatus != statusDelayed && !IsFinalFailure(entry) &&
+            !PutBackPendingPair(&entry) && notPutBack.empty())
+            notPutBack = DescribePairNotPutBack(entry, GetLastError());
     });
+    // A put-back written with the run's registrations fails only once they are written.
+    for (size_t i = 0; i < entries.size() && notPutBack.empty(); ++i)
+    {
+        if (DWORD dwError = GetPutBackError(entries[i].get()))
+            notPutBack = DescribePairNotPutBack(*entries[i], dwError);
+    }
     outcome.bOutOfMemory = bOutOfMemory;
     // What could not be read stays pending, and the run did not do it.
     if (dwRead != 0 && outcome.nResult != statusNoDowngrade)
@@ -98,40 +112,41 @@ RunOutcome RunPendingOperations(BOOL bAllowDowngrade)
         outcome.nResult = statusFailed;
         outcome.strFirstFailure = DescribePendingListUnread(dwRead);
     }
+    // An operation the system had pending is gone from its list: that is said before anything else.
+    if (!notPutBack.empty())
+    {
+        outcome.nResult = statusFailed;
+        outcome.strFirstFailure = notPutBack;
+    }
     return outcome;
 }
 } // namespace
 
 DWORD ExpandFolder(CEntryArray& entries, const char* pszFolder)
 {
-    char szPattern[MAX_PATH];
-    if (strlen(pszFolder) + 4 >= MAX_PATH)
-        return ERROR_FILENAME_EXCED_RANGE;
-    strcpy(szPattern, pszFolder);
-    strcat(szPattern, "\\*.*");
-
-    WIN32_FIND_DATAA data;
-    CFindFile find;
-    DWORD dwFound = FindFirstFileRedirectionOff(find, szPattern, &data);
-    if (dwFound != 0)
+    // Listed with the wide calls on the NT line: every child's name arrives whole, whatever the code page can
+    // spell, and the paths may pass MAX_PATH.
+    CLongFind find;
+    if (DWORD dwFound = FindFirstRedirectionOff(find, pszFolder))
         return dwFound;
     do
     {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsDotName(data.cFileName))
+        DWORD dwAttributes = find.m_dwAttributes;
+        if ((dwAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsDotName(find.m_strName.c_str()))
             continue;
-        char szItem[MAX_PATH];
-        strcpy(szItem, pszFolder);
-        if (!AppendPathComponent(szItem, data.cFileName))
+        std::string item = pszFolder;
+        AppendPathComponent(item, find.m_strName.c_str());
+        // Listed in full before anything goes: a child that the file calls cannot take fails the whole folder.
+        if (GetPathLength(item) >= GetMaxPathLength())
             return ERROR_FILENAME_EXCED_RANGE;
         // A junction or a symbolic link is removed as itself: going through it would empty another folder.
-        bool bExpand = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                       !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-        DWORD dwError = bExpand ? ExpandFolder(entries, szItem) : 0;
+        bool bExpand = (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        DWORD dwError = bExpand ? ExpandFolder(entries, item.c_str()) : 0;
         if (dwError != 0)
             return dwError;
-        if (!AppendNewEntry(entries, szItem, nullptr, data.dwFileAttributes))
+        if (!AppendNewEntry(entries, item.c_str(), nullptr, dwAttributes))
             return ERROR_NOT_ENOUGH_MEMORY;
-    } while (find.FindNext(&data));
+    } while (find.FindNext());
     return 0;
 }
 
@@ -151,35 +166,61 @@ DWORD AddFolderForDelete(CEntryArray& entries, const char* pszFolder)
     return dwError;
 }
 
+namespace
+{
+// Folds one more entry's outcome in, the entries taken in their order.
+void AddOutcome(RunOutcome& outcome, const CFileEntry& entry)
+{
+    if (entry.IsDone())
+    {
+        ++outcome.nSucceeded;
+        if (outcome.nResult == 0)
+            outcome.nResult = entry.m_nStatus;
+        return;
+    }
+    if (entry.m_nStatus == statusDelayed)
+        ++outcome.nDelayed;
+    else
+        ++outcome.nFailed;
+    if (outcome.nResult != statusFailed && outcome.nResult != statusNoDowngrade)
+        outcome.nResult = entry.m_nStatus;
+}
+} // namespace
+
 RunOutcome ExecuteAll(const std::vector<CFileEntry*>& entries, BOOL bAllowDowngrade,
                       const std::function<void(size_t)>& onRan)
 {
     CVolumeReuse volumeReuse;
-    RunOutcome outcome;
+    // The registrations reach the system's list together once every entry has run: an entry waits for the restart
+    // only from then on, and none does when the write failed.
+    CDelayedBatch batch;
+    std::vector<size_t> ran;
+    std::vector<std::pair<size_t, size_t>> collected;  // entry, number of its registration
     for (size_t i = 0; i < entries.size(); ++i)
     {
         CFileEntry* pEntry = entries[i];
         if (pEntry->IsDone())
             continue;
-        EntryStatus nStatus = pEntry->Execute(bAllowDowngrade);
-        if (pEntry->IsDone())
-        {
-            ++outcome.nSucceeded;
-            if (outcome.nResult == 0)
-                outcome.nResult = nStatus;
-        }
-        else
-        {
-            if (nStatus == statusDelayed)
-                ++outcome.nDelayed;
-            else
-                ++outcome.nFailed;
-            if (outcome.nResult != statusFailed && outcome.nResult != statusNoDowngrade)
-                outcome.nResult = nStatus;
-        }
-        if (onRan)
+        ran.push_back(i);
+        size_t nCollected = batch.GetCount();
+        pEntry->Execute(bAllowDowngrade);
+        if (batch.GetCount() > nCollected && pEntry->m_nStatus == statusDelayed)
+            collected.push_back({i, nCollected});
+        else if (onRan)
             onRan(i);
     }
+    batch.Write();
+    for (const auto& c : collected)
+    {
+        DWORD dwError = batch.GetError(c.second);
+        if (dwError != 0)
+            entries[c.first]->FailRegistration(dwError);
+        if (onRan)
+            onRan(c.first);
+    }
+    RunOutcome outcome;
+    for (size_t i : ran)
+        AddOutcome(outcome, *entries[i]);
     return outcome;
 }
 

@@ -15,7 +15,8 @@ DWORD ExpandFolder(CEntryArray& entries, const char* pszFolder);
 // ExpandFolder, then the folder's own delete entry.
 DWORD AddFolderForDelete(CEntryArray& entries, const char* pszFolder);
 
-// Runs every entry that is not done yet, in order, also after a failure; onRan hears the index of each one run.
+// Runs every entry that is not done yet, in order, also after a failure; onRan hears the index of each one run, and
+// of one that waits for the restart only once the run's registrations are written (CDelayedBatch), at the end.
 RunOutcome ExecuteAll(const std::vector<CFileEntry*>& entries, BOOL bAllowDowngrade,
                       const std::function<void(size_t)>& onRan = nullptr);
 RunOutcome ExecuteAll(const CEntryArray& entries, BOOL bAllowDowngrade,

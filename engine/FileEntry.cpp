@@ -6,6 +6,7 @@
 #include "engine/Protection.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
+#include "framework/LongPath.h"
 #include "framework/Path.h"
 #include "framework/Resources.h"
 #include "framework/Strings.h"
@@ -27,10 +28,7 @@ const char kTempExtension[] = ".tmp";
 // Temporary names tried beside one target before the replace gives up.
 const DWORD kTempTries = 4096;
 
-typedef BOOL(WINAPI* PFN_REPLACE_FILE)(LPCSTR pszReplaced, LPCSTR pszReplacement, LPCSTR pszBackup, DWORD dwFlags,
-                                       LPVOID pExclude, LPVOID pReserved);
-
-// ReplaceFileA reports a target that it could not take away as ERROR_UNABLE_TO_REMOVE_REPLACED.
+// ReplaceFile reports a target that it could not take away as ERROR_UNABLE_TO_REMOVE_REPLACED.
 bool IsInUseError(DWORD dwError)
 {
     return dwError == ERROR_ACCESS_DENIED || dwError == ERROR_SHARING_VIOLATION ||
@@ -41,7 +39,7 @@ bool IsInUseError(DWORD dwError)
 BOOL SetKeptAttributes(const char* pszPath, DWORD dwAttributes)
 {
     DWORD dwKept = dwAttributes & kKeptAttributes;
-    return SetFileAttributesA(pszPath, dwKept != 0 ? dwKept : FILE_ATTRIBUTE_NORMAL);
+    return LongSetFileAttributes(pszPath, dwKept != 0 ? dwKept : FILE_ATTRIBUTE_NORMAL);
 }
 
 // Clears a read-only flag, which stands in the way of a delete or of a replace, now and at the restart alike.
@@ -57,7 +55,7 @@ DWORD ProbeTarget(const char* pszTarget)
     BOOL bNT = IsWindowsNT();
     DWORD dwAccess = GENERIC_WRITE | (bNT ? DELETE : 0);
     DWORD dwShare = FILE_SHARE_READ | FILE_SHARE_WRITE | (bNT ? FILE_SHARE_DELETE : 0);
-    CHandle file(CreateFileA(pszTarget, dwAccess, dwShare, nullptr, OPEN_EXISTING, 0, nullptr));
+    CHandle file(LongCreateFile(pszTarget, dwAccess, dwShare, OPEN_EXISTING, 0));
     return file.IsValid() ? 0 : GetLastError();
 }
 
@@ -81,28 +79,27 @@ std::string MakeTempName(DWORD dwNumber, size_t nRoom)
     return nRoom <= 1 ? digits : "~" + digits;
 }
 
-// A new, empty file beside the target, on the target's volume, its name within MAX_PATH. The name is built here:
-// the system's own builder cuts a name that does not fit without ending it.
+// A new, empty file beside the target, on the target's volume, its path within what the file calls take. The name
+// is built here: the system's own builder cuts a name that does not fit without ending it.
 DWORD CreateTempBeside(const char* pszTarget, std::string& temp)
 {
-    char szFolder[MAX_PATH];
-    if (!CopyPathBuffer(szFolder, pszTarget))
-        return ERROR_FILENAME_EXCED_RANGE;
-    RemoveFileSpec(szFolder);
-    if (szFolder[0] == '\0')
-        lstrcpyA(szFolder, ".");
+    std::string folder = pszTarget;
+    RemoveFileSpec(folder);
+    if (folder.empty())
+        folder = ".";
     // A root keeps its backslash; a folder's last byte may be the second half of a double-byte character.
-    if (!AddBackslash(szFolder) || strlen(szFolder) >= MAX_PATH - 1)
+    AddBackslash(folder);
+    size_t nLength = GetPathLength(folder);
+    if (nLength >= GetMaxPathLength() - 1)
         return ERROR_FILENAME_EXCED_RANGE;
-    std::string folder = szFolder;
-    size_t nRoom = MAX_PATH - 1 - folder.size();
+    size_t nRoom = GetMaxPathLength() - 1 - nLength;
     DWORD dwStart = GetTickCount() ^ (GetCurrentProcessId() << 16);
     size_t nDigits = TempNameDigits(nRoom);
     DWORD dwTries = nDigits >= 3 ? kTempTries : 1u << (4 * nDigits);
     for (DWORD i = 0; i < dwTries; ++i)
     {
         temp = folder + MakeTempName(dwStart + i, nRoom);
-        CHandle file(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        CHandle file(LongCreateFile(temp.c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
         if (file.IsValid())
             return 0;
         DWORD dwError = GetLastError();
@@ -116,8 +113,8 @@ DWORD CreateTempBeside(const char* pszTarget, std::string& temp)
 // The copy takes the source's attributes, a read-only one included, which would keep it from going.
 void RemoveTemp(const std::string& temp)
 {
-    SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(temp.c_str());
+    LongSetFileAttributes(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    LongDeleteFile(temp.c_str());
 }
 
 // Windows 9x/Me has no ReplaceFileA: the old target steps aside under a temporary name until the new one is in place.
@@ -127,13 +124,13 @@ DWORD SwapByRenames(const char* pszNew, const char* pszTarget)
     DWORD dwError = CreateTempBeside(pszTarget, aside);
     if (dwError != 0)
         return dwError;
-    DeleteFileA(aside.c_str());
-    if (!MoveFileA(pszTarget, aside.c_str()))
+    LongDeleteFile(aside.c_str());
+    if (!LongMoveFile(pszTarget, aside.c_str()))
         return GetLastError();
-    if (!MoveFileA(pszNew, pszTarget))
+    if (!LongMoveFile(pszNew, pszTarget))
     {
         dwError = GetLastError();
-        MoveFileA(aside.c_str(), pszTarget);
+        LongMoveFile(aside.c_str(), pszTarget);
         return dwError;
     }
     RemoveTemp(aside);
@@ -154,7 +151,7 @@ BOOL RenameLetterCase(const char* pszSource, const char* pszTarget)
 {
     if (SystemCalls().pfnMoveFileEx(pszSource, pszTarget, 0))
         return TRUE;
-    return GetLastError() == ERROR_CALL_NOT_IMPLEMENTED && MoveFileA(pszSource, pszTarget);
+    return GetLastError() == ERROR_CALL_NOT_IMPLEMENTED && LongMoveFile(pszSource, pszTarget);
 }
 
 DWORD PutInPlace(const char* pszTemp, const char* pszTarget)
@@ -163,18 +160,14 @@ DWORD PutInPlace(const char* pszTemp, const char* pszTarget)
     // link replaces the link alone.
     if (IsFileLink(pszTarget))
         return SystemCalls().pfnMoveFileEx(pszTemp, pszTarget, MOVEFILE_REPLACE_EXISTING) ? 0 : GetLastError();
-    // Not in the 9x/Me kernel, so never imported.
-    PFN_REPLACE_FILE pfnReplaceFile = nullptr;
-    if (IsWindowsNT())
-        pfnReplaceFile = reinterpret_cast<PFN_REPLACE_FILE>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "ReplaceFileA")));
-    if (pfnReplaceFile == nullptr)
-        return SwapByRenames(pszTemp, pszTarget);
-    if (pfnReplaceFile(pszTarget, pszTemp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+    // Not in the 9x/Me kernel (nor in NT 4), which swaps by renames.
+    if (LongReplaceFile(pszTarget, pszTemp, REPLACEFILE_IGNORE_MERGE_ERRORS))
         return 0;
     DWORD dwError = GetLastError();
+    if (dwError == ERROR_CALL_NOT_IMPLEMENTED)
+        return SwapByRenames(pszTemp, pszTarget);
     // Without a backup name the system may have removed the old file before it failed to rename the new one.
-    if (!PathExists(pszTarget) && MoveFileA(pszTemp, pszTarget))
+    if (!PathExists(pszTarget) && LongMoveFile(pszTemp, pszTarget))
         return 0;
     return dwError;
 }
@@ -194,7 +187,7 @@ DWORD CopyThroughTemp(const char* pszSource, const char* pszTarget, DWORD dwAttr
         bTempRefused = TRUE;
         return dwError;
     }
-    dwError = CopyFileA(pszSource, temp.c_str(), FALSE) ? PutInPlace(temp.c_str(), pszTarget) : GetLastError();
+    dwError = LongCopyFile(pszSource, temp.c_str(), FALSE) ? PutInPlace(temp.c_str(), pszTarget) : GetLastError();
     if (dwError != 0)
     {
         RemoveTemp(temp);
@@ -221,7 +214,8 @@ CFileEntry::CFileEntry(const char* pszSource, const char* pszTarget, DWORD dwSou
       m_nStatus(statusNone),
       m_nAction(actionDelete),
       m_nReplaceMark(nReplaceMark),
-      m_dwKeptError(0)
+      m_dwKeptError(0),
+      m_dwClearedAttributes(0)
 {
     // A link is asked about its own path, as before: what a listing reports for one need not be what the query
     // answers. Plain items are taken as listed.
@@ -273,6 +267,7 @@ EntryStatus CFileEntry::Execute(BOOL bAllowDowngrade)
     CWow64RedirectionOff redirectionOff;
     m_dwLastError = 0;
     m_nStatus = statusFailed;
+    m_strFlagCleared.clear();
     // A pending pair that the program cannot carry out stays on the list as it is, untouched.
     if (m_dwKeptError != 0)
     {
@@ -297,14 +292,14 @@ EntryStatus CFileEntry::Execute(BOOL bAllowDowngrade)
     DWORD dwDeleteError = 0;
     if (m_nAction == actionDelete && !m_bFolder)
     {
-        if (DeleteFileA(pszSource))
+        if (LongDeleteFile(pszSource))
         {
             m_nStatus = statusDeleted;
             return m_nStatus;
         }
         dwDeleteError = GetLastError();
     }
-    DWORD dwAttributes = GetFileAttributesA(pszSource);
+    DWORD dwAttributes = LongGetFileAttributes(pszSource);
     BOOL bFile = dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
     BOOL bFolder = dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
     if (bFolder)
@@ -363,7 +358,7 @@ EntryStatus CFileEntry::ExecuteDelete(BOOL bFile, DWORD dwAttributes, DWORD dwDe
     BOOL bCleared = ClearReadOnly(pszSource, dwAttributes);
     // With nothing cleared, a file would refuse the same delete again.
     BOOL bAskAgain = !bFile || bCleared || dwDeleteError == 0;
-    if (bAskAgain && (bFile ? DeleteFileA(pszSource) : RemoveDirectoryA(pszSource)))
+    if (bAskAgain && (bFile ? LongDeleteFile(pszSource) : LongRemoveDirectory(pszSource)))
         return statusDeleted;
     m_dwLastError = bAskAgain ? GetLastError() : dwDeleteError;
     EntryStatus nStatus = statusFailed;
@@ -374,6 +369,8 @@ EntryStatus CFileEntry::ExecuteDelete(BOOL bFile, DWORD dwAttributes, DWORD dwDe
     // happen gets it back.
     if (bCleared && nStatus == statusFailed)
         SetKeptAttributes(pszSource, dwAttributes);
+    else if (bCleared && nStatus == statusDelayed)
+        KeepClearedFlag(pszSource, dwAttributes);
     return nStatus;
 }
 
@@ -416,8 +413,8 @@ EntryStatus CFileEntry::ExecuteMove(BOOL bFile)
     // A link standing there is no empty folder: removing it could remove the folder behind it. Under a new letter
     // case the target is the folder itself.
     if (!bFile && !bCaseOnly && !IsFolderLink(pszTarget))
-        RemoveDirectoryA(pszTarget);
-    if (bCaseOnly ? RenameLetterCase(pszSource, pszTarget) : MoveFileA(pszSource, pszTarget))
+        LongRemoveDirectory(pszTarget);
+    if (bCaseOnly ? RenameLetterCase(pszSource, pszTarget) : LongMoveFile(pszSource, pszTarget))
         return statusMoved;
     m_dwLastError = GetLastError();
     if (!IsInUseError(m_dwLastError) || IsRefusedForGood(bFile ? pszSource : nullptr))
@@ -447,11 +444,13 @@ EntryStatus CFileEntry::ExecuteReplace(BOOL bAllowDowngrade)
     }
     // A read-only target refuses a replace now and at the restart; the flag comes back with the other attributes
     // when the replace is done, and alone when it will not happen.
-    DWORD dwAttributes = GetFileAttributesA(pszTarget);
+    DWORD dwAttributes = LongGetFileAttributes(pszTarget);
     BOOL bCleared = ClearReadOnly(pszTarget, dwAttributes);
     EntryStatus nStatus = ReplaceNowOrLater(dwAttributes);
     if (bCleared && nStatus == statusFailed)
         SetKeptAttributes(pszTarget, dwAttributes);
+    else if (bCleared && nStatus == statusDelayed)
+        KeepClearedFlag(pszTarget, dwAttributes);
     return nStatus;
 }
 
@@ -470,6 +469,29 @@ EntryStatus CFileEntry::ReplaceNowOrLater(DWORD dwTargetAttributes)
     if (bTempRefused || !IsInUseError(m_dwLastError) || IsRefusedForGood(pszTarget))
         return statusFailed;
     return ScheduleOrFail(pszTarget, m_nReplaceMark);
+}
+
+void CFileEntry::KeepClearedFlag(const char* pszPath, DWORD dwAttributes)
+{
+    try
+    {
+        m_strFlagCleared = pszPath;
+        m_dwClearedAttributes = dwAttributes;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The flag then stays cleared should the registration fail: the file itself is untouched.
+    }
+}
+
+void CFileEntry::FailRegistration(DWORD dwError)
+{
+    CWow64RedirectionOff redirectionOff;
+    m_nStatus = statusFailed;
+    m_dwLastError = dwError;
+    if (!m_strFlagCleared.empty())
+        SetKeptAttributes(m_strFlagCleared.c_str(), m_dwClearedAttributes);
+    m_strFlagCleared.clear();
 }
 
 BOOL CFileEntry::IsRefusedForGood(const char* pszFile)

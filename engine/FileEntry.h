@@ -51,6 +51,10 @@ public:
     // Keeps the "!" mark of the pending pair the entry was read from (ReplaceMark).
     void SetReplaceMark(ReplaceMark nReplaceMark);
     EntryStatus Execute(BOOL bAllowDowngrade);
+    // The registration that Execute made for the restart did not reach the system (a run writes its registrations
+    // together, after every entry has run): the entry fails with that reason, and the read-only flag that Execute
+    // cleared for the restart comes back.
+    void FailRegistration(DWORD dwError);
 
     int GetImageIndex() const;
     int GetOverlayIndex() const;
@@ -95,6 +99,11 @@ private:
     // is one that the restart could not change either.
     BOOL IsRefusedForGood(const char* pszFile);
     EntryStatus ScheduleOrFail(const char* pszTarget, ReplaceMark nReplaceMark);
+    // Keeps the read-only flag cleared for a registration, to put back should it fail (FailRegistration).
+    void KeepClearedFlag(const char* pszPath, DWORD dwAttributes);
+
+    std::string m_strFlagCleared;  // empty when Execute cleared no flag that a registration keeps cleared
+    DWORD m_dwClearedAttributes;
 };
 
 // The reason given to a pending pair whose form the program does not know: it cannot tell what the restart makes

@@ -1,8 +1,56 @@
 #include "engine/FileVersionInfo.h"
 
 #include "engine/Wow64.h"
+#include "framework/LongPath.h"
+#include "framework/SystemCalls.h"
 
 #include <new>
+#include <string>
+
+namespace
+{
+typedef DWORD(WINAPI* PFN_GET_VERSION_SIZE_W)(LPCWSTR pszPath, LPDWORD pdwHandle);
+typedef BOOL(WINAPI* PFN_GET_VERSION_W)(LPCWSTR pszPath, DWORD dwHandle, DWORD cbData, LPVOID pData);
+typedef DWORD(WINAPI* PFN_GET_SHORT_PATH_W)(LPCWSTR pszLongPath, LPWSTR pszShortPath, DWORD cchBuffer);
+
+// The version library's wide calls, stubs on 9x/Me: null there, and the ANSI calls read the file.
+struct CWideVersionCalls
+{
+    CWideVersionCalls()
+    {
+        if (!IsNtPlatform())
+            return;
+        pfnGetSize = GetSystemProc<PFN_GET_VERSION_SIZE_W>("version.dll", "GetFileVersionInfoSizeW");
+        pfnGet = GetSystemProc<PFN_GET_VERSION_W>("version.dll", "GetFileVersionInfoW");
+        pfnGetShortPath = GetSystemProc<PFN_GET_SHORT_PATH_W>("kernel32.dll", "GetShortPathNameW");
+        if (pfnGetSize == nullptr || pfnGet == nullptr)
+            pfnGetSize = nullptr;
+    }
+    PFN_GET_VERSION_SIZE_W pfnGetSize = nullptr;
+    PFN_GET_VERSION_W pfnGet = nullptr;
+    PFN_GET_SHORT_PATH_W pfnGetShortPath = nullptr;
+};
+
+// The path as the version library takes it: the long form, or where the library cannot open that (it loads the
+// file as a module, which older systems do not do past MAX_PATH), the file's short form.
+std::wstring VersionPathOf(const CWideVersionCalls& calls, const char* pszPath, DWORD& dwSize)
+{
+    DWORD dwHandle = 0;
+    std::wstring path = GetLongPathForm(pszPath);
+    dwSize = calls.pfnGetSize(path.c_str(), &dwHandle);
+    if (dwSize != 0 || path.compare(0, 4, L"\\\\?\\") != 0 || calls.pfnGetShortPath == nullptr)
+        return path;
+    std::wstring shortPath(path.size() + 1, L'\0');
+    DWORD n = calls.pfnGetShortPath(path.c_str(), &shortPath[0], static_cast<DWORD>(shortPath.size()));
+    if (n == 0 || n >= shortPath.size())
+        return path;
+    shortPath.resize(n);
+    if (shortPath.compare(0, 4, L"\\\\?\\") == 0 && shortPath.size() - 4 < MAX_PATH)
+        shortPath.erase(0, 4);
+    dwSize = calls.pfnGetSize(shortPath.c_str(), &dwHandle);
+    return shortPath;
+}
+} // namespace
 
 CFileVersionInfo::CFileVersionInfo() : m_pData(nullptr)
 {
@@ -19,15 +67,23 @@ BOOL CFileVersionInfo::Read(const char* pszPath)
     const DWORD kSignature = 0xFEEF04BD;
     CWow64RedirectionOff redirectionOff;
     ZeroMemory(&m_fixedInfo, sizeof(m_fixedInfo));
+    static const CWideVersionCalls calls;
     DWORD dwHandle = 0;
-    DWORD dwSize = GetFileVersionInfoSizeA(pszPath, &dwHandle);
+    DWORD dwSize = 0;
+    std::wstring widePath;
+    if (calls.pfnGetSize != nullptr)
+        widePath = VersionPathOf(calls, pszPath, dwSize);
+    else
+        dwSize = GetFileVersionInfoSizeA(pszPath, &dwHandle);
     if (dwSize == 0)
         return FALSE;
     delete[] m_pData;
     m_pData = new (std::nothrow) BYTE[dwSize];
     if (m_pData == nullptr)
         return FALSE;
-    if (!GetFileVersionInfoA(pszPath, 0, dwSize, m_pData))
+    BOOL bRead = calls.pfnGetSize != nullptr ? calls.pfnGet(widePath.c_str(), 0, dwSize, m_pData)
+                                             : GetFileVersionInfoA(pszPath, 0, dwSize, m_pData);
+    if (!bRead)
         return FALSE;
     void* pFixed = nullptr;
     UINT cbFixed = 0;

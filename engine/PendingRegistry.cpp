@@ -4,6 +4,7 @@
 #include "engine/WininitStore.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
+#include "framework/LongPath.h"
 #include "framework/Strings.h"
 #include "framework/SystemCalls.h"
 
@@ -163,7 +164,9 @@ size_t PathStart(const std::wstring& text, bool bTarget)
 }
 
 // A string of a pair as the program reads it: the path from its drive letter on, or the whole string when its form
-// is not known; bRead when the form is known and the code page spells it.
+// is not known; bRead when the form is known and the code page spells it. A control character, which no file name
+// holds, makes the form unknown: read into the program, a kNameEscape would be taken for an escape and name another
+// file. It is shown as "?".
 struct CPendingString
 {
     std::string text;
@@ -177,6 +180,14 @@ CPendingString ReadString(const CRawValue& value, size_t nBegin, size_t nTermina
     size_t nPath = PathStart(wide, bTarget);
     CPendingString read;
     read.bKnown = nPath != std::string::npos;
+    for (wchar_t& c : wide)
+    {
+        if (c < 0x20)
+        {
+            read.bKnown = false;
+            c = L'?';
+        }
+    }
     BOOL bSpelled = ToAnsi(read.bKnown ? wide.substr(nPath) : wide, read.text);
     read.bRead = read.bKnown && bSpelled;
     return read;
@@ -253,12 +264,15 @@ void AppendWide(std::string& bytes, const std::wstring& text)
 // The system's form of a registered path: \\??\\ before the full path, as MoveFileEx stores it.
 std::wstring SystemForm(const char* pszPath)
 {
-    char szFull[MAX_PATH];
-    wchar_t wide[MAX_PATH];
-    DWORD n = GetFullPathNameA(pszPath, MAX_PATH, szFull, nullptr);
-    if (n == 0 || n >= MAX_PATH || MultiByteToWideChar(CP_ACP, 0, szFull, -1, wide, MAX_PATH) == 0)
-        return std::wstring();
-    return L"\\??\\" + std::wstring(wide);
+    // The system turns the wide call's \\?\ (and \\?\UNC\) form into its own, and a network path into \??\UNC\.
+    std::wstring form = GetLongPathForm(pszPath);
+    if (form.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        return L"\\??\\UNC\\" + form.substr(8);
+    if (form.compare(0, 4, L"\\\\?\\") == 0 || form.compare(0, 4, L"\\\\.\\") == 0)
+        return L"\\??\\" + form.substr(4);
+    if (form.compare(0, 2, L"\\\\") == 0)
+        return L"\\??\\UNC\\" + form.substr(2);
+    return form.empty() ? form : L"\\??\\" + form;
 }
 
 void OwnRegistered(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting)
@@ -485,20 +499,17 @@ BOOL FindLastPairOn(const CRawValue& value, const char* pszSource, const char* p
 // it again would only make the restart try it twice (a run given a file whose operation another run registered).
 BOOL IsLastPendingOperation(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting)
 {
-    char szSource[MAX_PATH], szTarget[MAX_PATH] = "";
-    DWORD n = GetFullPathNameA(pszSource, MAX_PATH, szSource, nullptr);
-    if (n == 0 || n >= MAX_PATH)
-        return FALSE;
-    if (pszTarget != nullptr && ((n = GetFullPathNameA(pszTarget, MAX_PATH, szTarget, nullptr)) == 0 || n >= MAX_PATH))
+    std::string fullSource, fullTarget;
+    if (!GetLongFullPath(pszSource, fullSource) || (pszTarget != nullptr && !GetLongFullPath(pszTarget, fullTarget)))
         return FALSE;
     CRegKey key;
     CRawValue value;
     std::string source, target;
     bool bMark = false;
     if (OpenSessionManagerKey(key) != ERROR_SUCCESS || ReadPendingValue(key, value) != ERROR_SUCCESS ||
-        !FindLastPairOn(value, szSource, szTarget, source, target, bMark))
+        !FindLastPairOn(value, fullSource.c_str(), fullTarget.c_str(), source, target, bMark))
         return FALSE;
-    return IsSamePath(source.c_str(), szSource) && IsSamePath(target.c_str(), szTarget) &&
+    return IsSamePath(source.c_str(), fullSource.c_str()) && IsSamePath(target.c_str(), fullTarget.c_str()) &&
            bMark == (bReplaceExisting != FALSE);
 }
 
@@ -563,32 +574,46 @@ CPendingListLock::~CPendingListLock()
     }
 }
 
-BOOL ScheduleDelayedOperation(const char* pszSource, const char* pszTarget, int nReplaceMark)
+namespace
 {
-    CPendingListLock lock;
-    if (!lock.IsHeld())
-        return FailWith(lock.GetError());
-    BOOL bTarget = pszTarget != nullptr && *pszTarget != '\0';
-    BOOL bReplaceExisting = bTarget && (nReplaceMark == replaceExisting ||
-                                        (nReplaceMark == replaceByTarget && IsExistingFile(pszTarget)));
+bool CollectRegistration(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting);
+
+// pszTarget: null for a delete. bDedupe: outside a run that holds the list, where a registration may find its very
+// operation pending already, registered by another run.
+BOOL RegisterNow(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting, BOOL bDedupe)
+{
     // Inside a run of many (processlist, Apply) the list was just cleared of what the run read, so only a
     // registration of its own may find its operation pending already.
-    if (IsWindowsNT() && !lock.IsNested() && IsLastPendingOperation(pszSource, bTarget ? pszTarget : nullptr, bReplaceExisting))
+    if (IsWindowsNT() && bDedupe && IsLastPendingOperation(pszSource, pszTarget, bReplaceExisting))
         return TRUE;
     DWORD dwFlags = MOVEFILE_DELAY_UNTIL_REBOOT;
     if (bReplaceExisting)
         dwFlags |= MOVEFILE_REPLACE_EXISTING;
     SetLastError(0);
-    if (SystemCalls().pfnMoveFileEx(pszSource, bTarget ? pszTarget : nullptr, dwFlags))
+    if (SystemCalls().pfnMoveFileEx(pszSource, pszTarget, dwFlags))
     {
-        OwnRegistered(pszSource, bTarget ? pszTarget : nullptr, bReplaceExisting);
+        OwnRegistered(pszSource, pszTarget, bReplaceExisting);
         return TRUE;
     }
     DWORD dwError = GetLastError();
     if (dwError == ERROR_CALL_NOT_IMPLEMENTED)
-        return WriteWininitRename(pszSource, bTarget ? pszTarget : nullptr);
+        return WriteWininitRename(pszSource, pszTarget);
     // Wine's MoveFileEx refuses to add to a list of another type without saying why.
     return FailWith(dwError != 0 ? dwError : ERROR_CANTWRITE);
+}
+} // namespace
+
+BOOL ScheduleDelayedOperation(const char* pszSource, const char* pszTarget, int nReplaceMark)
+{
+    BOOL bTarget = pszTarget != nullptr && *pszTarget != '\0';
+    BOOL bReplaceExisting = bTarget && (nReplaceMark == replaceExisting ||
+                                        (nReplaceMark == replaceByTarget && IsExistingFile(pszTarget)));
+    if (CollectRegistration(pszSource, bTarget ? pszTarget : nullptr, bReplaceExisting))
+        return TRUE;
+    CPendingListLock lock;
+    if (!lock.IsHeld())
+        return FailWith(lock.GetError());
+    return RegisterNow(pszSource, bTarget ? pszTarget : nullptr, bReplaceExisting, !lock.IsNested());
 }
 
 DWORD ReadPendingRegistry(CEntryArray& entries)
@@ -661,11 +686,13 @@ BOOL BackupPendingRegistry()
     return FailWith(dwError);
 }
 
-BOOL PutBackRegistryPair(const CFileEntry* pEntry)
+namespace
 {
-    auto it = g_loadedPairs.find(pEntry);
-    if (it == g_loadedPairs.end())
-        return TRUE;
+bool CollectPutBack(const std::string& bytes, const CFileEntry* pEntry, bool bWininit = false);
+
+// Appends a pair, as its bytes, to the list as it stands.
+BOOL AppendPairNow(const std::string& bytes)
+{
     CPendingListLock lock;
     if (!lock.IsHeld())
         return FailWith(lock.GetError());
@@ -676,7 +703,6 @@ BOOL PutBackRegistryPair(const CFileEntry* pEntry)
         lResult = ReadPendingValue(key, value);
     if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND)
         return FailWith(lResult);
-    const std::string& bytes = it->second;
     return RewriteList(key, value, [&](const CRawValue& now) {
         std::vector<BYTE> data = PairBytes(now);
         data.insert(data.end(), bytes.begin(), bytes.end());
@@ -684,20 +710,40 @@ BOOL PutBackRegistryPair(const CFileEntry* pEntry)
     });
 }
 
-BOOL IsPendingRegistryPath(const char* pszPath, BOOL bSource)
+bool IsCollectedPath(const char* pszPath, BOOL bSource);
+
+// Whether a pair of the list takes the path away (bSource) or creates it.
+bool NamesPath(const CRawValue& value, const char* pszPath, BOOL bSource)
 {
-    CRegKey key;
-    CRawValue value;
-    if (OpenSessionManagerKey(key) != ERROR_SUCCESS || ReadPendingValue(key, value) != ERROR_SUCCESS)
-        return FALSE;
     for (const CRawPair& pair : SplitPairs(value))
     {
         CPendingString path = bSource ? ReadString(value, pair.nSource, pair.nTarget - kUnit, false)
                                       : ReadString(value, pair.nTarget, pair.nEnd - kUnit, true);
         if (path.bRead && !path.text.empty() && IsSamePath(path.text.c_str(), pszPath))
-            return TRUE;
+            return true;
     }
-    return FALSE;
+    return false;
+}
+} // namespace
+
+BOOL PutBackRegistryPair(const CFileEntry* pEntry)
+{
+    auto it = g_loadedPairs.find(pEntry);
+    if (it == g_loadedPairs.end())
+        return TRUE;
+    return CollectPutBack(it->second, pEntry) || AppendPairNow(it->second);
+}
+
+BOOL IsPendingRegistryPath(const char* pszPath, BOOL bSource)
+{
+    // What a run has collected is pending for the runs' later operations, as it would be had it been written.
+    if (IsCollectedPath(pszPath, bSource))
+        return TRUE;
+    CRegKey key;
+    CRawValue value;
+    if (OpenSessionManagerKey(key) != ERROR_SUCCESS || ReadPendingValue(key, value) != ERROR_SUCCESS)
+        return FALSE;
+    return NamesPath(value, pszPath, bSource);
 }
 
 DWORD LoadPendingOperations(CEntryArray& entries)
@@ -724,6 +770,9 @@ BOOL PutBackPendingPair(const CFileEntry* pEntry)
 {
     if (IsWindowsNT())
         return PutBackRegistryPair(pEntry);
+    std::string line;
+    if (GetLoadedWininitLine(pEntry, line) && CollectPutBack(line, pEntry, true))
+        return TRUE;
     return PutBackWininitLine(pEntry);
 }
 
@@ -731,5 +780,331 @@ BOOL IsPendingPath(const char* pszPath, BOOL bSource)
 {
     if (IsWindowsNT())
         return IsPendingRegistryPath(pszPath, bSource);
-    return IsWininitPath(pszPath, bSource);
+    return IsCollectedPath(pszPath, bSource) || IsWininitPath(pszPath, bSource);
+}
+
+namespace
+{
+// A registration collected by the live CDelayedBatch.
+struct CBatchPair
+{
+    std::string bytes;  // source and target as the list stores them, each with its terminator; or the WININIT.INI line
+    bool bPutBack;      // a pair of the last read put back as it was: no paths below
+    std::string source;
+    std::string target;  // empty for a delete
+    BOOL bReplaceExisting;
+    BOOL bDedupe;  // as RegisterNow's
+    DWORD dwError;
+    bool bWininit = false;  // a line of WININIT.INI, on Windows 9x/Me
+    const CFileEntry* pPutBackOf = nullptr;
+};
+
+bool g_bCollecting = false;
+std::vector<CBatchPair> g_batch;
+// The collected pairs before this one were written, or failed.
+size_t g_nBatchWritten = 0;
+// The entries of the last batch whose pair could not be put back, and why.
+std::map<const CFileEntry*, DWORD> g_notPutBack;
+
+void WriteCollected();
+
+bool Collect(CBatchPair pair)
+{
+    try
+    {
+        g_batch.push_back(std::move(pair));
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Registered at once, after what was collected before it.
+        WriteCollected();
+        return false;
+    }
+}
+
+// Windows 9x/Me, where MoveFileEx registers nothing: the line that its answer would make the program write.
+bool CollectWininitLine(const char* pszSource, const char* pszTarget)
+{
+    CBatchPair pair{std::string(), false, pszSource, pszTarget != nullptr ? pszTarget : "", FALSE, FALSE, 0};
+    pair.bWininit = true;
+    // A line the store would refuse is refused at once, by the way a single registration takes.
+    return MakeWininitLine(pszSource, pszTarget, pair.bytes) && Collect(std::move(pair));
+}
+
+bool CollectRegistration(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting)
+{
+    if (!g_bCollecting)
+        return false;
+    if (!IsWindowsNT())
+        return CollectWininitLine(pszSource, pszTarget);
+    std::wstring source = SystemForm(pszSource), target = pszTarget != nullptr ? SystemForm(pszTarget) : L"";
+    // A path without the system's form is MoveFileEx's to judge, after what was collected before it.
+    if (source.empty() || (pszTarget != nullptr && target.empty()))
+    {
+        WriteCollected();
+        return false;
+    }
+    CBatchPair pair{std::string(), false, pszSource, pszTarget != nullptr ? pszTarget : "", bReplaceExisting, TRUE, 0};
+    AppendWide(pair.bytes, source);
+    AppendWide(pair.bytes, (bReplaceExisting ? L"!" : L"") + target);
+    pair.bDedupe = static_cast<DWORD>(InterlockedCompareExchange(&g_nLockOwner, 0, 0)) != GetCurrentThreadId();
+    return Collect(std::move(pair));
+}
+
+bool CollectPutBack(const std::string& bytes, const CFileEntry* pEntry, bool bWininit)
+{
+    CBatchPair pair{bytes, true, std::string(), std::string(), FALSE, FALSE, 0};
+    pair.bWininit = bWininit;
+    pair.pPutBackOf = pEntry;
+    return g_bCollecting && Collect(std::move(pair));
+}
+
+bool IsCollectedPath(const char* pszPath, BOOL bSource)
+{
+    for (size_t i = g_bCollecting ? g_nBatchWritten : g_batch.size(); i < g_batch.size(); ++i)
+    {
+        if (g_batch[i].bWininit)
+        {
+            if (IsWininitLineOn(g_batch[i].bytes, pszPath, bSource))
+                return true;
+            continue;
+        }
+        CRawValue value;
+        value.data.assign(g_batch[i].bytes.begin(), g_batch[i].bytes.end());
+        if (NamesPath(value, pszPath, bSource))
+            return true;
+    }
+    return false;
+}
+
+// The last pair of a list that names each path, for finding the pairs that the list already ends with (as
+// IsLastPendingOperation does for one), in one pass over the list.
+class CLastPairs
+{
+public:
+    // A pair at the end of the list, as its bytes.
+    void Add(const CRawValue& value, const CRawPair& pair)
+    {
+        CPendingString s = ReadString(value, pair.nSource, pair.nTarget - kUnit, false);
+        CPendingString t = ReadString(value, pair.nTarget, pair.nEnd - kUnit, true);
+        ++m_nPairs;
+        if (!s.bRead || !t.bRead)
+        {
+            m_nUnreadable = m_nPairs;
+            return;
+        }
+        CLast last{m_nPairs, FoldCaseMultiByte(s.text.c_str()), FoldCaseMultiByte(t.text.c_str()),
+                   pair.nEnd - pair.nTarget > kUnit && value.data[pair.nTarget] == '!'};
+        m_last[last.source] = last;
+        if (!last.target.empty())
+            m_last[last.target] = last;
+    }
+    // The list already ends what it does to the pair's paths with this very pair.
+    bool EndsWith(const CRawValue& value, const CRawPair& pair) const
+    {
+        CPendingString s = ReadString(value, pair.nSource, pair.nTarget - kUnit, false);
+        CPendingString t = ReadString(value, pair.nTarget, pair.nEnd - kUnit, true);
+        if (!s.bRead || !t.bRead)
+            return false;
+        std::string source = FoldCaseMultiByte(s.text.c_str()), target = FoldCaseMultiByte(t.text.c_str());
+        const CLast* pLast = Find(source);
+        const CLast* pTarget = target.empty() ? nullptr : Find(target);
+        if (pLast == nullptr || (pTarget != nullptr && pTarget->nPair > pLast->nPair))
+            pLast = pTarget;
+        bool bMark = pair.nEnd - pair.nTarget > kUnit && value.data[pair.nTarget] == '!';
+        return pLast != nullptr && pLast->nPair > m_nUnreadable && pLast->source == source &&
+               pLast->target == target && pLast->bMark == bMark;
+    }
+
+private:
+    struct CLast
+    {
+        size_t nPair;
+        std::string source;
+        std::string target;
+        bool bMark;
+    };
+    const CLast* Find(const std::string& path) const
+    {
+        auto it = m_last.find(path);
+        return it != m_last.end() ? &it->second : nullptr;
+    }
+    std::unordered_map<std::string, CLast> m_last;
+    size_t m_nPairs = 0;
+    size_t m_nUnreadable = 0;  // the number of the last pair that cannot be read, 0 for none
+};
+
+// The list's pairs with the collected ones from nBegin to nEnd after them; appended tells which of these went in
+// (one that the list already ends with, where RegisterNow would find it so, does not).
+std::vector<BYTE> WithCollected(const CRawValue& now, size_t nBegin, size_t nEnd, std::vector<bool>& appended)
+{
+    std::vector<BYTE> data = PairBytes(now);
+    appended.assign(nEnd - nBegin, true);
+    bool bDedupe = false;
+    for (size_t i = nBegin; i < nEnd; ++i)
+        bDedupe = bDedupe || g_batch[i].bDedupe;
+    CLastPairs last;
+    if (bDedupe)
+    {
+        for (const CRawPair& pair : SplitPairs(now))
+            last.Add(now, pair);
+    }
+    for (size_t i = nBegin; i < nEnd; ++i)
+    {
+        const std::string& bytes = g_batch[i].bytes;
+        if (bDedupe)
+        {
+            CRawValue value;
+            value.data.assign(bytes.begin(), bytes.end());
+            CRawPair pair = SplitPairs(value).front();
+            if (g_batch[i].bDedupe && last.EndsWith(value, pair))
+            {
+                appended[i - nBegin] = false;
+                continue;
+            }
+            last.Add(value, pair);
+        }
+        data.insert(data.end(), bytes.begin(), bytes.end());
+    }
+    return Terminated(data);
+}
+
+DWORD RegisterCollectedNow(const CBatchPair& pair)
+{
+    if (pair.bPutBack && pair.bWininit)
+        return InsertWininitLines({pair.bytes}, {false}) ? 0 : GetLastError();
+    if (pair.bPutBack)
+        return AppendPairNow(pair.bytes) ? 0 : GetLastError();
+    CPendingListLock lock;
+    if (!lock.IsHeld())
+        return lock.GetError();
+    const char* pszTarget = pair.target.empty() ? nullptr : pair.target.c_str();
+    return RegisterNow(pair.source.c_str(), pszTarget, pair.bReplaceExisting, pair.bDedupe) ? 0 : GetLastError();
+}
+
+void FailCollected(size_t nBegin, size_t nEnd, DWORD dwError)
+{
+    for (size_t i = nBegin; i < nEnd; ++i)
+        g_batch[i].dwError = dwError != 0 ? dwError : ERROR_CANTWRITE;
+}
+
+// Appends the pairs from nBegin to nEnd to the list in one write, as MoveFileEx would have added them one by one.
+void WriteCollectedTogether(size_t nBegin, size_t nEnd)
+{
+    CPendingListLock lock;
+    if (!lock.IsHeld())
+        return FailCollected(nBegin, nEnd, lock.GetError());
+    CRegKey key;
+    CRawValue value;
+    LONG lResult = OpenSessionManagerKey(key);
+    if (lResult == ERROR_SUCCESS)
+        lResult = ReadPendingValue(key, value);
+    if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND)
+        return FailCollected(nBegin, nEnd, static_cast<DWORD>(lResult));
+    // MoveFileEx adds only to a REG_MULTI_SZ list, and whatever follows a torn pair is read by no one: such a
+    // list gets each pair as MoveFileEx makes of it.
+    if (value.bExists && (value.dwType != REG_MULTI_SZ || !IsWholeList(value, SplitPairs(value))))
+    {
+        for (size_t i = nBegin; i < nEnd; ++i)
+            g_batch[i].dwError = RegisterCollectedNow(g_batch[i]);
+        return;
+    }
+    std::vector<bool> appended;
+    if (!RewriteList(key, value, [&](const CRawValue& now) { return WithCollected(now, nBegin, nEnd, appended); }))
+        return FailCollected(nBegin, nEnd, GetLastError());
+    for (size_t i = nBegin; i < nEnd; ++i)
+    {
+        const CBatchPair& pair = g_batch[i];
+        if (appended[i - nBegin] && !pair.bPutBack)
+            OwnRegistered(pair.source.c_str(), pair.target.empty() ? nullptr : pair.target.c_str(), pair.bReplaceExisting);
+    }
+}
+
+// Appends the lines from nBegin to nEnd to WININIT.INI in one write of the file.
+void WriteLinesTogether(size_t nBegin, size_t nEnd)
+{
+    CPendingListLock lock;
+    if (!lock.IsHeld())
+        return FailCollected(nBegin, nEnd, lock.GetError());
+    std::vector<std::string> lines;
+    std::vector<bool> registered;
+    try
+    {
+        for (size_t i = nBegin; i < nEnd; ++i)
+        {
+            lines.push_back(g_batch[i].bytes);
+            registered.push_back(!g_batch[i].bPutBack);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return FailCollected(nBegin, nEnd, ERROR_NOT_ENOUGH_MEMORY);
+    }
+    if (!InsertWininitLines(lines, registered))
+        FailCollected(nBegin, nEnd, GetLastError());
+}
+
+void WriteCollected()
+{
+    size_t nBegin = g_nBatchWritten, nEnd = g_batch.size();
+    g_nBatchWritten = nEnd;
+    // A single operation is registered as ever.
+    if (nEnd - nBegin == 1)
+        g_batch[nBegin].dwError = RegisterCollectedNow(g_batch[nBegin]);
+    else if (nEnd > nBegin && g_batch[nBegin].bWininit)
+        WriteLinesTogether(nBegin, nEnd);
+    else if (nEnd > nBegin)
+        WriteCollectedTogether(nBegin, nEnd);
+    for (size_t i = nBegin; i < nEnd; ++i)
+    {
+        const CBatchPair& pair = g_batch[i];
+        if (pair.pPutBackOf != nullptr && pair.dwError != 0)
+            g_notPutBack[pair.pPutBackOf] = pair.dwError;
+        else if (pair.pPutBackOf != nullptr)
+            g_notPutBack.erase(pair.pPutBackOf);
+    }
+}
+} // namespace
+
+CDelayedBatch::CDelayedBatch() : m_bActive(!g_bCollecting)
+{
+    if (!m_bActive)
+        return;
+    g_batch.clear();
+    g_nBatchWritten = 0;
+    g_notPutBack.clear();
+    g_bCollecting = true;
+}
+
+CDelayedBatch::~CDelayedBatch()
+{
+    if (!m_bActive)
+        return;
+    WriteCollected();
+    g_bCollecting = false;
+    g_batch.clear();
+    g_nBatchWritten = 0;
+}
+
+size_t CDelayedBatch::GetCount() const
+{
+    return m_bActive ? g_batch.size() : 0;
+}
+
+void CDelayedBatch::Write()
+{
+    if (m_bActive)
+        WriteCollected();
+}
+
+DWORD CDelayedBatch::GetError(size_t nIndex) const
+{
+    return m_bActive && nIndex < g_batch.size() ? g_batch[nIndex].dwError : 0;
+}
+
+DWORD GetPutBackError(const CFileEntry* pEntry)
+{
+    auto it = g_notPutBack.find(pEntry);
+    return it != g_notPutBack.end() ? it->second : 0;
 }

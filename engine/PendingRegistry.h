@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 // How long a run waits while another process holds the pending list before it refuses, changing nothing.
 const DWORD kPendingListWaitMs = 15000;
 
@@ -50,6 +52,33 @@ extern const char kPendingListMutex[];
 // when the pending list could not be locked.
 BOOL ScheduleDelayedOperation(const char* pszSource, const char* pszTarget, int nReplaceMark = replaceByTarget);
 
+// While one lives, the registrations that ScheduleDelayedOperation and PutBackPendingPair make are collected in
+// their order and reach the system's list (WININIT.INI on Windows 9x/Me) together at Write: MoveFileEx rewrites the
+// whole list for every pair it adds, and so does the 9x/Me store for every line, so a run of many operations would
+// take time that grows with the square of their number. One at a time; a second one made while the first lives
+// collects nothing.
+class CDelayedBatch
+{
+public:
+    CDelayedBatch();
+    // Writes what is still collected.
+    ~CDelayedBatch();
+    CDelayedBatch(const CDelayedBatch&) = delete;
+    CDelayedBatch& operator=(const CDelayedBatch&) = delete;
+
+    // How many registrations were collected; the next one gets this number.
+    size_t GetCount() const;
+    // Registers what was collected since the last Write: appended in one write to the list as it stands then,
+    // under the pending list's lock; a lone operation as ScheduleDelayedOperation registers it. A write that fails
+    // leaves the list as it was and fails every pair of it.
+    void Write();
+    // 0 when the registration of that number stands, or waits for Write; else why it failed.
+    DWORD GetError(size_t nIndex) const;
+
+private:
+    BOOL m_bActive;
+};
+
 // One entry per pending pair of the NT list whose source exists, or is created by an earlier pair; a pair the
 // program cannot carry out (a form it does not know, a path the ANSI code page cannot spell, a source it cannot
 // look at) gives an entry that only shows it (m_dwKeptError) and stays on the list. 0 when the whole list was
@@ -72,6 +101,8 @@ BOOL IsPendingPath(const char* pszPath, BOOL bSource);
 // Puts the pair that an entry of the last load was read from back at the end of the list, as it was read: for a
 // pair that was taken off and could not be carried out now. TRUE also for an entry that was not read so.
 BOOL PutBackPendingPair(const CFileEntry* pEntry);
+// Why the last CDelayedBatch could not put the entry's pair back; 0 when it did, or had none to.
+DWORD GetPutBackError(const CFileEntry* pEntry);
 
 extern const char kSessionManagerKey[];
 extern const char kPendingValue[];

@@ -2,9 +2,11 @@
 
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
+#include "framework/LongPath.h"
 #include "framework/Path.h"
 #include "framework/Resources.h"
 #include "framework/Strings.h"
+#include "framework/SystemCalls.h"
 #include "resource.h"
 
 #include <shlobj.h>
@@ -66,14 +68,35 @@ BOOL CopyPathBuffer(char* pszBuffer, const char* pszPath)
     return TRUE;
 }
 
+namespace
+{
+// The path is one that the file calls take, its terminator included.
+bool FitsPathLimit(const std::string& path)
+{
+    return GetPathLength(path) < GetMaxPathLength();
+}
+} // namespace
+
+BOOL IsSpelledPath(const char* pszPath)
+{
+    std::string path = pszPath ? pszPath : "";
+    size_t nStart = path.compare(0, 4, "\\\\?\\") == 0 ? 4 : 0;
+    return path.find_first_of("?*", nStart) == std::string::npos;
+}
+
+UINT GetPathRefusal(const char* pszPath)
+{
+    if (HasControlCharacter(pszPath))
+        return IDS_INVALID_PATH;
+    return IsSpelledPath(pszPath) ? 0 : IDS_NAME_NOT_SPELLED;
+}
+
 BOOL IsSameFolder(const char* pszA, const char* pszB)
 {
-    char szA[MAX_PATH], szB[MAX_PATH];
-    if (!CopyPathBuffer(szA, pszA) || !CopyPathBuffer(szB, pszB))
-        return FALSE;
-    RemoveFileSpec(szA);
-    RemoveFileSpec(szB);
-    return IsSamePath(szA, szB);
+    std::string a = pszA ? pszA : "", b = pszB ? pszB : "";
+    RemoveFileSpec(a);
+    RemoveFileSpec(b);
+    return IsSamePath(a.c_str(), b.c_str());
 }
 
 BOOL HasSameExtension(const char* pszA, const char* pszB)
@@ -106,40 +129,39 @@ std::string GetSystemFilePath(const char* pszName)
 
 std::string MakeTargetPath(const char* pszSource, const char* pszChosen)
 {
-    char szTarget[MAX_PATH];
-    if (!CopyPathBuffer(szTarget, pszChosen))
+    std::string target = pszChosen ? pszChosen : "";
+    if (!FitsPathLimit(target))
         return std::string();
-    if (*FindExtension(szTarget) != '\0')
-        return szTarget;
-    if (!AppendPathComponent(szTarget, FindFileName(pszSource ? pszSource : "")))
-        return std::string();
-    return szTarget;
+    if (*FindExtension(target.c_str()) != '\0')
+        return target;
+    AppendPathComponent(target, FindFileName(pszSource ? pszSource : ""));
+    return FitsPathLimit(target) ? target : std::string();
 }
 
 std::string ResolveRelativePath(const char* pszSource, const char* pszTarget)
 {
     if (pszTarget == nullptr || *pszTarget == '\0' || !IsRelativePath(pszTarget))
         return pszTarget ? pszTarget : "";
-    char szFolder[MAX_PATH];
-    if (!CopyPathBuffer(szFolder, pszSource))
+    std::string folder = pszSource ? pszSource : "";
+    if (!FitsPathLimit(folder))
         return std::string();
-    RemoveFileSpec(szFolder);
-    if (!CombinePath(szFolder, pszTarget))
-        return std::string();
-    return szFolder;
+    RemoveFileSpec(folder);
+    CombinePath(folder, pszTarget);
+    return FitsPathLimit(folder) ? folder : std::string();
 }
 
 std::string MakeCopyName(const char* pszPath)
 {
     std::string name = FormatString(LoadStdString(IDS_COPY_NAME).c_str(), FindFileName(pszPath ? pszPath : ""));
-    char szFolder[MAX_PATH];
-    if (!CopyPathBuffer(szFolder, pszPath))
+    std::string folder = pszPath ? pszPath : "";
+    if (!FitsPathLimit(folder))
         return std::string();
-    RemoveFileSpec(szFolder);
+    RemoveFileSpec(folder);
+    AppendPathComponent(folder, name.c_str());
     // A bare name would be taken relative to the current folder, where a replace could then be confirmed.
-    if (!AppendPathComponent(szFolder, name.c_str()) || IsRelativePath(szFolder))
+    if (!FitsPathLimit(folder) || IsRelativePath(folder.c_str()))
         return std::string();
-    return szFolder;
+    return folder;
 }
 
 BOOL ExpandToLongPath(std::string& path)
@@ -170,17 +192,15 @@ BOOL ExpandToLongPath(std::string& path)
 std::string GetCanonicalPath(const char* pszPath)
 {
     std::string path = pszPath ? pszPath : "";
-    char szFull[MAX_PATH];
-    char* pszFilePart = nullptr;
-    DWORD n = path.empty() ? 0 : GetFullPathNameA(path.c_str(), MAX_PATH, szFull, &pszFilePart);
-    if (n == 0 || n >= MAX_PATH)
+    std::string full;
+    if (path.empty() || !GetLongFullPath(path.c_str(), full))
         return path;
-    for (size_t nBefore = 0; nBefore != strlen(szFull);)
+    for (size_t nBefore = 0; nBefore != full.size();)
     {
-        nBefore = strlen(szFull);
-        RemoveBackslash(szFull);
+        nBefore = full.size();
+        RemoveBackslash(full);
     }
-    return szFull;
+    return full;
 }
 
 namespace
@@ -203,8 +223,8 @@ BOOL GetFileIdentity(const char* pszPath, DWORD dwFlags, CFileIdentity& identity
     if (!IsWindowsNT() || pszPath == nullptr || *pszPath == '\0')
         return FALSE;
     // No access asked for: a file that another process holds without sharing opens all the same.
-    CHandle file(CreateFileA(pszPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | dwFlags, nullptr));
+    CHandle file(LongCreateFile(pszPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | dwFlags));
     BY_HANDLE_FILE_INFORMATION info;
     if (!file.IsValid() || !GetFileInformationByHandle(file, &info) ||
         (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0))
@@ -240,8 +260,8 @@ enum VolumeRead
 VolumeRead ReadVolume(const char* pszPath, DWORD& dwVolume)
 {
     // No access asked for: a file that another process holds without sharing opens all the same.
-    CHandle file(CreateFileA(pszPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    CHandle file(LongCreateFile(pszPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS));
     if (!file.IsValid())
     {
         DWORD dwError = GetLastError();
@@ -263,7 +283,16 @@ VolumeRead ReadVolumeReusing(CKnownVolumes& known, const char* pszPath, DWORD& d
 {
     char chDrive = static_cast<char>(pszPath[0] | 0x20);
     bool bDrivePath = chDrive >= 'a' && chDrive <= 'z' && pszPath[1] == ':' && pszPath[2] == '\\';
-    DWORD dwAttributes = GetFileAttributesA(pszPath);
+    // A folder read once stays what it was until the run moves or removes a folder (Forget): its attributes need not
+    // be asked again, which would cost as much as the rest of a registration.
+    std::string key = FoldCaseMultiByte(pszPath);
+    auto it = bDrivePath ? known.volumes.find(key) : known.volumes.end();
+    if (it != known.volumes.end())
+    {
+        dwVolume = it->second;
+        return volumeRead;
+    }
+    DWORD dwAttributes = LongGetFileAttributes(pszPath);
     if (!bDrivePath || (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT)))
         return ReadVolume(pszPath, dwVolume);
     if (dwAttributes == INVALID_FILE_ATTRIBUTES)
@@ -276,13 +305,6 @@ VolumeRead ReadVolumeReusing(CKnownVolumes& known, const char* pszPath, DWORD& d
     }
     if (!(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return volumeAbove;
-    std::string key = FoldCaseMultiByte(pszPath);
-    auto it = known.volumes.find(key);
-    if (it != known.volumes.end())
-    {
-        dwVolume = it->second;
-        return volumeRead;
-    }
     VolumeRead result = ReadVolume(pszPath, dwVolume);
     if (result != volumeRead)
         return result;
@@ -301,16 +323,15 @@ VolumeRead ReadVolumeReusing(CKnownVolumes& known, const char* pszPath, DWORD& d
 // system names no volume for it.
 BOOL GetVolumeOf(const char* pszPath, DWORD& dwVolume)
 {
-    char szPath[MAX_PATH];
-    if (!CopyPathBuffer(szPath, GetCanonicalPath(pszPath).c_str()))
-        return FALSE;
+    std::string path = GetCanonicalPath(pszPath);
     CKnownVolumes* pKnown = KnownVolumesOfThisThread();
     for (;;)
     {
-        VolumeRead result = pKnown != nullptr ? ReadVolumeReusing(*pKnown, szPath, dwVolume) : ReadVolume(szPath, dwVolume);
+        VolumeRead result = pKnown != nullptr ? ReadVolumeReusing(*pKnown, path.c_str(), dwVolume)
+                                              : ReadVolume(path.c_str(), dwVolume);
         if (result != volumeAbove)
             return result == volumeRead;
-        if (!RemoveFileSpec(szPath) || szPath[0] == '\0')
+        if (!RemoveFileSpec(path) || path.empty())
             return FALSE;
     }
 }
@@ -330,12 +351,10 @@ BOOL IsSameFileObject(const char* pszA, const char* pszB)
 
 BOOL IsInsideFolder(const char* pszPath, const char* pszFolder)
 {
-    char szAbove[MAX_PATH];
-    if (!CopyPathBuffer(szAbove, GetCanonicalPath(pszPath).c_str()))
-        return FALSE;
-    while (RemoveFileSpec(szAbove) && szAbove[0] != '\0')
+    std::string above = GetCanonicalPath(pszPath);
+    while (RemoveFileSpec(above) && !above.empty())
     {
-        if (IsSameFileObject(szAbove, pszFolder))
+        if (IsSameFileObject(above.c_str(), pszFolder))
             return TRUE;
     }
     return FALSE;
@@ -454,24 +473,28 @@ BOOL IsCaseOnlyRename(const char* pszSource, const char* pszTarget)
 
 namespace
 {
-typedef DWORD(WINAPI* PFN_GET_FINAL_PATH_NAME)(HANDLE hFile, LPSTR pszPath, DWORD cchPath, DWORD dwFlags);
-
 // The path by which the system reaches what the name leads to, without its "\\?\" prefix; empty where the system
 // cannot tell (before Windows Vista).
 std::string GetFinalPath(const char* pszPath)
 {
-    // Not in the kernel before Windows Vista, so never imported.
-    static PFN_GET_FINAL_PATH_NAME pfnGetFinalPathName = reinterpret_cast<PFN_GET_FINAL_PATH_NAME>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+    // Not in the kernel before Windows Vista, so looked up (the table of replaceable calls holds it).
+    auto pfnGetFinalPathName = SystemCalls().pfnGetFinalPathNameByHandle;
     if (pfnGetFinalPathName == nullptr)
         return std::string();
-    CHandle file(CreateFileA(pszPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    char szFinal[2 * MAX_PATH];
-    DWORD n = file.IsValid() ? pfnGetFinalPathName(file, szFinal, sizeof(szFinal), 0) : 0;
-    if (n == 0 || n >= sizeof(szFinal))
+    CHandle file(LongCreateFile(pszPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS));
+    if (!file.IsValid())
         return std::string();
-    std::string path = szFinal;
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD n = pfnGetFinalPathName(file, &final[0], static_cast<DWORD>(final.size()), 0);
+    if (n >= final.size())
+    {
+        final.resize(n + 1);
+        n = pfnGetFinalPathName(file, &final[0], static_cast<DWORD>(final.size()), 0);
+    }
+    if (n == 0 || n >= final.size())
+        return std::string();
+    std::string path = NameFromWide(final.c_str(), n);
     if (path.compare(0, 8, "\\\\?\\UNC\\") == 0)
         return "\\" + path.substr(7);
     if (path.compare(0, 4, "\\\\?\\") == 0)
@@ -483,24 +506,23 @@ std::string GetFinalPath(const char* pszPath)
 BOOL IsFileLink(const char* pszPath)
 {
     std::string path = GetCanonicalPath(pszPath);
-    WIN32_FIND_DATAA data;
-    CFindFile find;
-    if (!find.FindFirst(path.c_str(), &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    CLongFind find;
+    if (!find.FindItem(path.c_str()) || (find.m_dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return FALSE;
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && data.dwReserved0 == IO_REPARSE_TAG_SYMLINK)
+    if ((find.m_dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && find.m_dwReparseTag == IO_REPARSE_TAG_SYMLINK)
         return TRUE;
     // Wine shows a link to a file as a plain file and opens it only as the file behind it: only the path that the
     // system reaches tells, when it is not the folder's with the name in it.
     std::string reached = GetFinalPath(path.c_str());
-    char szFolder[MAX_PATH];
-    if (reached.empty() || !CopyPathBuffer(szFolder, path.c_str()) || !RemoveFileSpec(szFolder))
+    std::string above = path;
+    if (reached.empty() || !RemoveFileSpec(above))
         return FALSE;
-    std::string folder = GetFinalPath(szFolder);
+    std::string folder = GetFinalPath(above.c_str());
     if (folder.empty())
         return FALSE;
     if (folder.back() != '\\')
         folder += '\\';
-    return !IsSamePath(reached.c_str(), (folder + data.cFileName).c_str());
+    return !IsSamePath(reached.c_str(), (folder + find.m_strName).c_str());
 }
 
 namespace
@@ -554,13 +576,13 @@ BOOL IsChangeRefusedForGood(const char* pszPath)
 {
     if (!IsWindowsNT())
         return FALSE;
-    DWORD dwAttributes = GetFileAttributesA(pszPath);
+    DWORD dwAttributes = LongGetFileAttributes(pszPath);
     if (dwAttributes == INVALID_FILE_ATTRIBUTES || (dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return FALSE;
     CBackupPrivileges privileges;
     // Write access is refused to a read-only file whatever the rights, and a rename does not need it.
     DWORD dwAccess = DELETE | (dwAttributes & FILE_ATTRIBUTE_READONLY ? 0 : GENERIC_WRITE);
-    CHandle file(CreateFileA(pszPath, dwAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    CHandle file(LongCreateFile(pszPath, dwAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
     return !file.IsValid() && GetLastError() == ERROR_ACCESS_DENIED;
 }

@@ -45,6 +45,13 @@ public:
 private:
     BOOL m_bOwner;
 };
+// The path is spelled as the file system has it: it holds no "?" or "*", which no name holds and which the system
+// puts for a character that the ANSI code page lacks (Windows before 10 version 1903); the "\\?\" prefix aside.
+BOOL IsSpelledPath(const char* pszPath);
+// Why a path from outside the program (the command line, a chooser, a drop, a typed name) cannot be taken: 0 when
+// it can, IDS_INVALID_PATH for a control character (HasControlCharacter), IDS_NAME_NOT_SPELLED where it is not
+// spelled (IsSpelledPath). Nothing is to be touched for a refused path.
+UINT GetPathRefusal(const char* pszPath);
 // The last component is a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9, CLOCK$, CONIN$, CONOUT$), whatever
 // extension follows.
 BOOL IsDeviceName(const char* pszPath);

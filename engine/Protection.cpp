@@ -2,6 +2,7 @@
 
 #include "engine/Platform.h"
 #include "framework/Handle.h"
+#include "framework/Strings.h"
 #include "framework/SystemCalls.h"
 
 #include <string>
@@ -38,10 +39,6 @@ BOOL IsProtectedFile(const char* pszPath)
     PFN_SFC_IS_FILE_PROTECTED pfnIsFileProtected = SystemCalls().pfnSfcIsFileProtected;
     if (pszPath == nullptr || *pszPath == '\0' || pfnIsFileProtected == nullptr)
         return FALSE;
-    int nWide = MultiByteToWideChar(CP_ACP, 0, pszPath, -1, nullptr, 0);
-    if (nWide <= 0)
-        return FALSE;
-    std::wstring wide(nWide, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, pszPath, -1, &wide[0], nWide);
-    return pfnIsFileProtected(nullptr, wide.c_str());
+    std::wstring wide = NameToWide(pszPath);
+    return !wide.empty() && pfnIsFileProtected(nullptr, wide.c_str());
 }

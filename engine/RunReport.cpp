@@ -94,6 +94,21 @@ std::string DescribePendingRun(const RunOutcome& outcome)
     }
 }
 
+std::string DescribePathRefusal(const std::string& path, UINT nRefusal)
+{
+    // A control character from outside is shown as a character the line cannot spell: a kNameEscape among them
+    // would be shown as the name it stands for in the program, not as what was given.
+    std::string shown = path;
+    for (char& c : shown)
+    {
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '?';
+    }
+    if (nRefusal == IDS_NAME_NOT_SPELLED)
+        return OnOneLine(Report(nRefusal, shown.c_str()));
+    return Report(IDS_REPORT_FAILED, shown.c_str(), OnOneLine(Report(nRefusal)).c_str());
+}
+
 std::string DescribePendingListLockFailure(DWORD dwError)
 {
     if (dwError == ERROR_TIMEOUT || dwError == ERROR_CANCELLED)
@@ -109,6 +124,11 @@ std::string DescribePendingListUnread(DWORD dwError)
 std::string DescribePendingListNotCleared(DWORD dwError)
 {
     return OnOneLine(Report(IDS_PENDING_LIST_NOT_CLEARED, GetSystemErrorText(dwError).c_str()));
+}
+
+std::string DescribePairNotPutBack(const CFileEntry& entry, DWORD dwError)
+{
+    return OnOneLine(Report(IDS_PENDING_PAIR_NOT_PUT_BACK, Subject(entry).c_str(), GetSystemErrorText(dwError).c_str()));
 }
 
 std::string WithExitCode(const std::string& text, int nExitCode)

@@ -138,7 +138,9 @@ CRenameLine ParseRenameLine(const std::string& text)
     line.target = Trim(text.substr(0, nEquals));
     line.source = Trim(text.substr(nEquals + 1));
     line.bDelete = lstrcmpiA(line.target.c_str(), "NUL") == 0 || lstrcmpiA(line.target.c_str(), "DIRNUL") == 0;
-    line.bKnown = !line.target.empty() && !line.source.empty();
+    // A control character is in no file name; taken in, a kNameEscape would be read as an escape of another name.
+    line.bKnown = !line.target.empty() && !line.source.empty() && !HasControlCharacter(line.target.c_str()) &&
+                  !HasControlCharacter(line.source.c_str());
     if (line.bDelete)
         line.target.clear();
     return line;
@@ -457,9 +459,9 @@ std::string GetWindowsFilePath(const char* pszName)
     return path;
 }
 
-BOOL WriteWininitRename(const char* pszSource, const char* pszTarget)
+BOOL MakeWininitLine(const char* pszSource, const char* pszTarget, std::string& line)
 {
-    std::string line = MakeRenameLine(pszSource, pszTarget);
+    line = MakeRenameLine(pszSource, pszTarget);
     // The restart reads the target only up to its first "=".
     std::string left = pszTarget == nullptr || *pszTarget == '\0' ? std::string() : GetShortPath(pszTarget);
     if (left.find('=') != std::string::npos)
@@ -467,10 +469,48 @@ BOOL WriteWininitRename(const char* pszSource, const char* pszTarget)
         SetLastError(ERROR_INVALID_NAME);
         return FALSE;
     }
-    if (!InsertRenameLine(line))
+    return TRUE;
+}
+
+BOOL WriteWininitRename(const char* pszSource, const char* pszTarget)
+{
+    std::string line;
+    if (!MakeWininitLine(pszSource, pszTarget, line) || !InsertRenameLine(line))
         return FALSE;
     OwnLine(Trim(line), nullptr);
     return TRUE;
+}
+
+BOOL InsertWininitLines(const std::vector<std::string>& lines, const std::vector<bool>& registered)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\r\n") + line;
+    if (!InsertRenameLine(text))
+        return FALSE;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        if (registered[i])
+            OwnLine(Trim(lines[i]), nullptr);
+    }
+    return TRUE;
+}
+
+BOOL GetLoadedWininitLine(const CFileEntry* pEntry, std::string& line)
+{
+    auto it = g_loadedLines.find(pEntry);
+    if (it == g_loadedLines.end())
+        return FALSE;
+    line = it->second;
+    return TRUE;
+}
+
+BOOL IsWininitLineOn(const std::string& text, const char* pszPath, BOOL bSource)
+{
+    CRenameLine line = ParseRenameLine(Trim(text));
+    const std::string& path = bSource ? line.source : line.target;
+    return line.bKnown && !path.empty() &&
+           (IsSamePath(path.c_str(), pszPath) || IsSamePath(path.c_str(), GetShortPath(pszPath).c_str()));
 }
 
 DWORD ReadWininitRenames(CEntryArray& entries)

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // Appends "target=source" (short paths; NUL or DIRNUL for a delete) to the [Rename] section of WININIT.INI, the
 // one the profile functions read. A target that holds "=" cannot be a key there: ERROR_INVALID_NAME.
@@ -21,6 +22,16 @@ BOOL IsWininitPath(const char* pszPath, BOOL bSource);
 BOOL BackupWininit();
 // Puts the line that an entry of the last read came from back at the end of the section.
 BOOL PutBackWininitLine(const CFileEntry* pEntry);
+
+// The pieces of the two above for a run that writes many lines at once (CDelayedBatch): the line that
+// WriteWininitRename would write (FALSE, with its error, where it would refuse); the line an entry of the last read
+// came from (FALSE for none); whether a line takes the path away (bSource) or creates it; and the lines appended to
+// the section in one write of the file, each marked whether this process registers it (as WriteWininitRename) or
+// puts it back (as PutBackWininitLine).
+BOOL MakeWininitLine(const char* pszSource, const char* pszTarget, std::string& line);
+BOOL GetLoadedWininitLine(const CFileEntry* pEntry, std::string& line);
+BOOL IsWininitLineOn(const std::string& line, const char* pszPath, BOOL bSource);
+BOOL InsertWininitLines(const std::vector<std::string>& lines, const std::vector<bool>& registered);
 
 // The Windows folder joined with a file name; empty when the result would not fit in MAX_PATH.
 std::string GetWindowsFilePath(const char* pszName);

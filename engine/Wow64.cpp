@@ -1,5 +1,7 @@
 #include "engine/Wow64.h"
 
+#include "framework/LongPath.h"
+
 namespace
 {
 typedef BOOL(WINAPI* PFN_IS_WOW64_PROCESS)(HANDLE hProcess, PBOOL pbWow64);
@@ -70,5 +72,5 @@ CWow64RedirectionOff::~CWow64RedirectionOff()
 DWORD GetRealFileAttributes(const char* pszPath)
 {
     CWow64RedirectionOff redirectionOff;
-    return GetFileAttributesA(pszPath);
+    return LongGetFileAttributes(pszPath);
 }

@@ -4,6 +4,7 @@
 #include "framework/Handle.h"
 #include "framework/Resources.h"
 #include "framework/Strings.h"
+#include "framework/SystemCalls.h"
 #include "framework/Window.h"
 
 #include <delayimp.h>

@@ -1,5 +1,10 @@
 #include "framework/CommandLine.h"
 
+#include "framework/Strings.h"
+#include "framework/SystemCalls.h"
+
+#include <algorithm>
+
 void CCommandLineInfo::ParseParam(const char*, BOOL, BOOL)
 {
 }
@@ -110,4 +115,23 @@ void ParseCommandLine(CCommandLineInfo& info, const char* pszCommandLine)
         else
             info.ParseParam(arg.c_str(), FALSE, bLast);
     }
+}
+
+BOOL IsCommandLineWhole()
+{
+    typedef LPWSTR(WINAPI * PFN_GET_COMMAND_LINE_W)();
+    if (!IsNtPlatform())
+        return TRUE;
+    auto pfnGetCommandLineW = GetSystemProc<PFN_GET_COMMAND_LINE_W>("kernel32.dll", "GetCommandLineW");
+    if (pfnGetCommandLineW == nullptr)
+        return TRUE;
+    const char* pszAnsi = GetCommandLineA();
+    const WCHAR* pszWide = pfnGetCommandLineW();
+    if (pszAnsi == nullptr || pszWide == nullptr)
+        return FALSE;
+    // Only the arguments are read: the program may lie in a folder whose name the code page lacks. The escapes
+    // hold no blank or quote, so the wide line splits as it was typed.
+    std::vector<std::string> ansi = SplitCommandLine(pszAnsi);
+    std::vector<std::string> wide = SplitCommandLine(NameFromWide(std::wstring(pszWide)).c_str());
+    return ansi.size() == wide.size() && std::equal(ansi.begin() + 1, ansi.end(), wide.begin() + 1);
 }

@@ -214,7 +214,7 @@ void CListCtrl::PaintNotice(const std::string& text)
     // The control's font is the dialog's, which the system makes for the window's DPI; the stock font is not.
     HFONT hFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
     SelectObject(hDC, hFont != nullptr ? static_cast<HGDIOBJ>(hFont) : GetStockObject(ANSI_VAR_FONT));
-    DrawTextA(hDC, text.c_str(), -1, &rect, DT_CENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
+    DrawTextOfCodePage(hDC, text, &rect, DT_CENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
 
     RestoreDC(hDC, nSaved);
     ReleaseDC(m_hWnd, hDC);

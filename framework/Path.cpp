@@ -1,5 +1,6 @@
 #include "framework/Path.h"
 
+#include "framework/LongPath.h"
 #include "framework/Strings.h"
 
 #include <cstring>
@@ -79,7 +80,7 @@ BOOL CopyIfFits(char* pszPath, const std::string& result)
 BOOL PathExists(const char* pszPath)
 {
     UINT uMode = SetErrorMode(SEM_FAILCRITICALERRORS);
-    DWORD dwAttributes = GetFileAttributesA(pszPath ? pszPath : "");
+    DWORD dwAttributes = LongGetFileAttributes(pszPath ? pszPath : "");
     SetErrorMode(uMode);
     return dwAttributes != INVALID_FILE_ATTRIBUTES;
 }
@@ -134,6 +135,15 @@ BOOL IsRootPath(const char* pszPath)
            pszPath[3] == '\0';
 }
 
+BOOL RemoveFileSpec(std::string& path)
+{
+    std::vector<char> buffer(path.begin(), path.end());
+    buffer.push_back('\0');
+    BOOL bCut = RemoveFileSpec(buffer.data());
+    path = buffer.data();
+    return bCut;
+}
+
 BOOL RemoveFileSpec(char* pszPath)
 {
     char* p = pszPath;
@@ -161,11 +171,24 @@ BOOL RemoveFileSpec(char* pszPath)
     return TRUE;
 }
 
+void AddBackslash(std::string& path)
+{
+    if (path.empty() || *LastChar(path.c_str()) != '\\')
+        path += '\\';
+}
+
 BOOL AddBackslash(char* pszPath)
 {
     if (*pszPath != '\0' && *LastChar(pszPath) == '\\')
         return TRUE;
     return CopyIfFits(pszPath, std::string(pszPath) + '\\');
+}
+
+void RemoveBackslash(std::string& path)
+{
+    const char* pLast = LastChar(path.c_str());
+    if (*pLast == '\\' && !IsRootPath(path.c_str()))
+        path.resize(static_cast<size_t>(pLast - path.c_str()));
 }
 
 void RemoveBackslash(char* pszPath)
@@ -190,20 +213,33 @@ BOOL IsSameRoot(const char* pszA, const char* pszB)
     return !a.empty() && CompareNoCaseMultiByte(a.c_str(), b.c_str()) == 0;
 }
 
+void AppendPathComponent(std::string& path, const char* pszName)
+{
+    if (!path.empty() && *LastChar(path.c_str()) != '\\')
+        path += '\\';
+    path += pszName;
+}
+
 BOOL AppendPathComponent(char* pszPath, const char* pszName)
 {
     std::string result = pszPath;
-    if (!result.empty() && *LastChar(pszPath) != '\\')
-        result += '\\';
-    return CopyIfFits(pszPath, result + pszName);
+    AppendPathComponent(result, pszName);
+    return CopyIfFits(pszPath, result);
 }
 
 BOOL CombinePath(char* pszPath, const char* pszRelative)
 {
+    std::string result = pszPath;
+    CombinePath(result, pszRelative);
+    return CopyIfFits(pszPath, result);
+}
+
+void CombinePath(std::string& path, const char* pszRelative)
+{
     while (*pszRelative == '\\')
         ++pszRelative;
-    std::string joined = pszPath;
-    if (!joined.empty() && *pszRelative != '\0' && *LastChar(pszPath) != '\\')
+    std::string joined = path;
+    if (!joined.empty() && *pszRelative != '\0' && *LastChar(path.c_str()) != '\\')
         joined += '\\';
     joined += pszRelative;
 
@@ -226,5 +262,5 @@ BOOL CombinePath(char* pszPath, const char* pszRelative)
         result += '\\';
     for (size_t i = 0; i < kept.size(); ++i)
         result += (i > 0 ? "\\" : "") + kept[i];
-    return CopyIfFits(pszPath, result);
+    path = result;
 }

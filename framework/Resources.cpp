@@ -1,6 +1,7 @@
 #include "framework/Resources.h"
 
 #include "framework/Strings.h"
+#include "framework/SystemCalls.h"
 
 namespace
 {
@@ -42,10 +43,26 @@ HINSTANCE AfxGetResourceHandle()
     return GetModuleHandleA(nullptr);
 }
 
+LANGID ChooseResourceLanguage(LANGID wUiLanguage, UINT nCodePage)
+{
+    const LANGID wChinese = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
+    const LANGID wEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+    if (wUiLanguage == 0)
+        return nCodePage == 936 ? wChinese : wEnglish;
+    // Singapore writes the simplified characters too. The texts reach the windows through the ANSI calls, which
+    // would show them as question marks under any other code page.
+    BOOL bSimplified = PRIMARYLANGID(wUiLanguage) == LANG_CHINESE &&
+                       (SUBLANGID(wUiLanguage) == SUBLANG_CHINESE_SIMPLIFIED ||
+                        SUBLANGID(wUiLanguage) == SUBLANG_CHINESE_SINGAPORE);
+    return bSimplified && (nCodePage == 936 || nCodePage == CP_UTF8) ? wChinese : wEnglish;
+}
+
 LANGID AfxChooseResourceLanguage()
 {
-    return GetACP() == 936 ? MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)
-                           : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+    // Kernel32's since Windows 2000: looked up, so that the 9x/Me line, which lacks it, still starts.
+    typedef LANGID(WINAPI * PFN_GET_UI_LANGUAGE)();
+    auto pfnGetUiLanguage = GetSystemProc<PFN_GET_UI_LANGUAGE>("kernel32.dll", "GetUserDefaultUILanguage");
+    return ChooseResourceLanguage(pfnGetUiLanguage ? pfnGetUiLanguage() : 0, GetACP());
 }
 
 LANGID AfxGetResourceLanguage()

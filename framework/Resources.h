@@ -7,9 +7,12 @@
 // The program's resources: the module that holds them, the language they are shown in, and their loading.
 HINSTANCE AfxGetResourceHandle();
 
-// The language of the texts the program shows: Chinese (Simplified) where the ANSI code page is 936, the only
-// one that can show them, else English (US).
+// The language of the texts the program shows: Chinese (Simplified) where the user's interface language is
+// Chinese (Simplified) and the ANSI code page can show the texts (936 or UTF-8); on systems without the interface
+// language (9x/Me), where the code page is 936. English (US) otherwise.
 LANGID AfxChooseResourceLanguage();
+// The rule above for a given interface language (0: the system cannot tell) and ANSI code page.
+LANGID ChooseResourceLanguage(LANGID wUiLanguage, UINT nCodePage);
 // Set once at start, before any window or message; a program that never sets it gets the choice above.
 LANGID AfxGetResourceLanguage();
 void AfxSetResourceLanguage(LANGID wLanguage);

@@ -1,6 +1,6 @@
 #include "framework/StdHandle.h"
 
-#include <vector>
+#include "framework/Strings.h"
 
 namespace
 {
@@ -23,14 +23,13 @@ BOOL WriteConsoleText(HANDLE hConsole, const std::string& text)
     typedef BOOL(WINAPI * PFNWRITECONSOLEW)(HANDLE, const void*, DWORD, DWORD*, void*);
     PFNWRITECONSOLEW pfnWriteConsoleW =
         reinterpret_cast<PFNWRITECONSOLEW>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "WriteConsoleW"));
-    int nChars = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (pfnWriteConsoleW == nullptr || nChars <= 0)
+    // Every name whole, also one that the code page cannot spell.
+    std::wstring wide = NameToWide(text);
+    DWORD nChars = static_cast<DWORD>(wide.size());
+    if (pfnWriteConsoleW == nullptr || nChars == 0)
         return FALSE;
-    std::vector<WCHAR> wide(nChars);
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), nChars);
     DWORD dwWritten = 0;
-    return pfnWriteConsoleW(hConsole, wide.data(), static_cast<DWORD>(nChars), &dwWritten, nullptr) &&
-           dwWritten == static_cast<DWORD>(nChars);
+    return pfnWriteConsoleW(hConsole, wide.data(), nChars, &dwWritten, nullptr) && dwWritten == nChars;
 }
 } // namespace
 
@@ -43,6 +42,9 @@ BOOL WriteStdHandle(DWORD nStdHandle, const std::string& text)
     DWORD dwMode = 0;
     if (GetConsoleMode(hOut, &dwMode) && WriteConsoleText(hOut, out))
         return TRUE;
+    // A file or a pipe takes the ANSI code page, in which the rest of the line is: under the program's UTF-8
+    // setting every name is whole; under a code page of old, a character it lacks is a "?", as the system writes it.
+    out = NameForDisplay(out);
     DWORD dwWritten = 0;
     return WriteFile(hOut, out.data(), static_cast<DWORD>(out.size()), &dwWritten, nullptr) &&
            dwWritten == out.size();

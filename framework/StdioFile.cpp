@@ -1,5 +1,7 @@
 #include "framework/StdioFile.h"
 
+#include "framework/LongPath.h"
+
 #include <cstring>
 
 BOOL CStdioFile::Open(const char* pszPath, UINT nOpenFlags)
@@ -8,7 +10,7 @@ BOOL CStdioFile::Open(const char* pszPath, UINT nOpenFlags)
     DWORD dwAccess = (nOpenFlags & modeWrite) ? GENERIC_WRITE : GENERIC_READ;
     DWORD dwShare = (nOpenFlags & shareDenyWrite) ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
     DWORD dwCreation = (nOpenFlags & modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
-    m_file.Attach(CreateFileA(pszPath, dwAccess, dwShare, nullptr, dwCreation, FILE_ATTRIBUTE_NORMAL, nullptr));
+    m_file.Attach(LongCreateFile(pszPath, dwAccess, dwShare, dwCreation, FILE_ATTRIBUTE_NORMAL));
     m_bText = (nOpenFlags & typeText) != 0;
     m_nPos = m_nLength = 0;
     m_bEnd = FALSE;

@@ -1,9 +1,18 @@
 #include "framework/SystemCalls.h"
 
+#include "framework/LongPath.h"
+
+BOOL IsNtPlatform()
+{
+    OSVERSIONINFOA info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    return GetVersionExA(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
 CSystemCalls& SystemCalls()
 {
     static CSystemCalls calls = {
-        MoveFileExA,
+        LongMoveFileEx,
         nullptr,
         TerminateProcess,
         LoadLibraryA,

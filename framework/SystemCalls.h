@@ -12,7 +12,8 @@ struct CSystemCalls
 {
     // Only Windows 9x/Me answers ERROR_CALL_NOT_IMPLEMENTED to a delayed move, and as root Wine never refuses
     // to register one. Wine also answers a rename that changes only the letter case with success and keeps the
-    // old case on disk, so that only here can a test see the rename reach the system.
+    // old case on disk, so that only here can a test see the rename reach the system. The real call is the wide
+    // layer's (framework/LongPath.h), which takes any name and length.
     BOOL(WINAPI* pfnMoveFileEx)(LPCSTR pszSource, LPCSTR pszTarget, DWORD dwFlags);
     // Wine's sfc.dll protects no file. The real call is the protection service's own, found when sfc.dll loads;
     // null while it is not loaded, and then no file counts as protected.
@@ -39,6 +40,9 @@ struct CSystemCalls
 };
 
 CSystemCalls& SystemCalls();
+
+// The platform is of the NT line, where the wide calls work (on 9x/Me most are stubs).
+BOOL IsNtPlatform();
 
 // An entry point of a system library that every process of the line has loaded (kernel32, ntdll), looked up by
 // name so that nothing newer than the oldest system is imported; null where the system lacks it.

@@ -1,6 +1,8 @@
 #include "framework/Window.h"
 
 #include "framework/App.h"
+#include "framework/Strings.h"
+#include "framework/SystemCalls.h"
 
 #include <commctrl.h>
 
@@ -111,4 +113,25 @@ LRESULT CALLBACK CSubclassedWindow::SubclassProc(HWND hWnd, UINT uMsg, WPARAM wP
         AfxAbortOnException();
         return 0;
     }
+}
+
+int DrawTextOfCodePage(HDC hDC, const std::string& text, RECT* pRect, UINT uFormat)
+{
+    if (!IsNtPlatform())
+        return DrawTextA(hDC, text.c_str(), -1, pRect, uFormat);
+    std::wstring wide = NameToWide(text);
+    return DrawTextW(hDC, wide.c_str(), static_cast<int>(wide.size()), pRect, uFormat);
+}
+
+SIZE GetTextExtentOfCodePage(HDC hDC, const std::string& text)
+{
+    SIZE size = {0, 0};
+    if (!IsNtPlatform())
+    {
+        GetTextExtentPoint32A(hDC, text.c_str(), static_cast<int>(text.size()), &size);
+        return size;
+    }
+    std::wstring wide = NameToWide(text);
+    GetTextExtentPoint32W(hDC, wide.c_str(), static_cast<int>(wide.size()), &size);
+    return size;
 }

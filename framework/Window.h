@@ -74,3 +74,9 @@ private:
     WNDPROC m_pfnOriginal = nullptr;
     bool m_bUnicode = false;     // taken over through the W calls: a Unicode window, on the NT line only
 };
+
+// Text of the program's code page drawn and measured in a DC. GDI's A calls read the bytes in the code page of the
+// font's character set, not the program's: under the UTF-8 code page a Chinese face would take UTF-8 for GBK. On the
+// NT line the text goes through the W calls; the 9x line keeps the A calls, where both code pages are one.
+int DrawTextOfCodePage(HDC hDC, const std::string& text, RECT* pRect, UINT uFormat);
+SIZE GetTextExtentOfCodePage(HDC hDC, const std::string& text);

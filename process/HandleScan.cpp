@@ -398,7 +398,7 @@ BOOL CHandleScan::IsAvailable()
 
 std::wstring CHandleScan::MakeKey(const std::string& path)
 {
-    return MakeKey(AnsiToWide(GetCanonicalPath(path.c_str())));
+    return MakeKey(NameToWide(GetCanonicalPath(path.c_str())));
 }
 
 std::wstring CHandleScan::MakeKey(const std::wstring& path)

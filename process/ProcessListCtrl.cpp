@@ -245,7 +245,7 @@ DWORD CProcessListCtrl::FreeFile(int nItem)
     // Named again just before: the program may have closed the file, or given its handle to another one, since
     // the listing.
     CUseFinder finder;
-    finder.Find({{WideToAnsi(path.c_str(), path.size()), FALSE, path}}, dwProcessId, FALSE);
+    finder.Find({{NameFromWide(path), FALSE, path}}, dwProcessId, FALSE);
     if (finder.m_nDenied > 0)
         return ERROR_ACCESS_DENIED;
     if (finder.m_nSkipped > 0)

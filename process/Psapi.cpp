@@ -11,7 +11,7 @@ typedef BOOL(WINAPI* PFN_ENUM_PROCESSES)(DWORD* pIds, DWORD cb, DWORD* pcbNeeded
 typedef BOOL(WINAPI* PFN_ENUM_PROCESS_MODULES)(HANDLE hProcess, HMODULE* phModules, DWORD cb, DWORD* pcbNeeded);
 typedef BOOL(WINAPI* PFN_ENUM_PROCESS_MODULES_EX)(HANDLE hProcess, HMODULE* phModules, DWORD cb, DWORD* pcbNeeded,
                                                   DWORD dwFilterFlag);
-typedef DWORD(WINAPI* PFN_GET_MODULE_FILE_NAME_EX)(HANDLE hProcess, HMODULE hModule, LPSTR pszPath, DWORD nSize);
+typedef DWORD(WINAPI* PFN_GET_MODULE_FILE_NAME_EX)(HANDLE hProcess, HMODULE hModule, LPWSTR pszPath, DWORD nSize);
 
 PFN_ENUM_PROCESSES g_pfnEnumProcesses = nullptr;
 PFN_ENUM_PROCESS_MODULES g_pfnEnumProcessModules = nullptr;
@@ -32,7 +32,7 @@ void LoadPsapi(CLibrary& library)
     g_pfnEnumProcesses = library.GetProc<PFN_ENUM_PROCESSES>("EnumProcesses");
     if (g_pfnEnumProcesses == nullptr)
         return;
-    g_pfnGetModuleFileNameEx = library.GetProc<PFN_GET_MODULE_FILE_NAME_EX>("GetModuleFileNameExA");
+    g_pfnGetModuleFileNameEx = library.GetProc<PFN_GET_MODULE_FILE_NAME_EX>("GetModuleFileNameExW");
     // Only a 64-bit caller reaches the modules of both widths through it; for a 32-bit one it lists what the old
     // call lists, more slowly under Wine.
     if (sizeof(void*) == 8)
@@ -67,9 +67,23 @@ BOOL CPsapi::EnumProcesses(DWORD* pIds, DWORD cb, DWORD* pcbNeeded)
     return g_pfnEnumProcesses(pIds, cb, pcbNeeded);
 }
 
-DWORD CPsapi::GetModuleFileNameEx(HANDLE hProcess, HMODULE hModule, LPSTR pszPath, DWORD nSize)
+BOOL CPsapi::GetModuleFileNameEx(HANDLE hProcess, HMODULE hModule, std::wstring& path)
 {
-    return g_pfnGetModuleFileNameEx(hProcess, hModule, pszPath, nSize);
+    // The longest path of the NT line, with its terminator.
+    const size_t kLongest = 32768;
+    // The call answers a path cut to fit the buffer with the buffer's size or one less, depending on the version.
+    for (size_t nSize = MAX_PATH;; nSize *= 8)
+    {
+        path.resize(nSize < kLongest ? nSize : kLongest);
+        DWORD n = g_pfnGetModuleFileNameEx(hProcess, hModule, &path[0], static_cast<DWORD>(path.size()));
+        if (n == 0)
+            return FALSE;
+        if (n + 1 < path.size() || path.size() == kLongest)
+        {
+            path.resize(n);
+            return TRUE;
+        }
+    }
 }
 
 BOOL CPsapi::EnumAllProcessModules(HANDLE hProcess, HMODULE* phModules, DWORD cb, DWORD* pcbNeeded)

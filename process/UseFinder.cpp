@@ -126,23 +126,24 @@ void CUseFinder::CheckProcess(DWORD dwProcessId, const CPathIndex<std::string>& 
     if (!process.IsValid() || !CPsapi::EnumAllProcessModules(process, modules, sizeof(modules), &cbNeeded))
         return;
     DWORD nCount = (cbNeeded < sizeof(modules) ? cbNeeded : sizeof(modules)) / sizeof(HMODULE);
-    char szPath[MAX_PATH];
+    std::wstring widePath;
     // Module 0 is read first; its path is kept for the rows, whichever of the modules matched.
-    char szImage[MAX_PATH] = "";
+    std::string image;
     std::vector<bool> found(nTargets);
     size_t nFound = 0;
     for (DWORD i = 0; i < nCount && nFound < nTargets; ++i)
     {
-        if (CPsapi::GetModuleFileNameEx(process, modules[i], szPath, MAX_PATH) == 0)
+        if (!CPsapi::GetModuleFileNameEx(process, modules[i], widePath))
             continue;
+        std::string path = NameFromWide(widePath);
         if (i == 0)
-            memcpy(szImage, szPath, sizeof(szImage));
-        index.Match(ModuleKey(szPath), [&](size_t nTarget) {
+            image = path;
+        index.Match(ModuleKey(path), [&](size_t nTarget) {
             if (found[nTarget])
                 return;
             found[nTarget] = true;
             ++nFound;
-            m_uses.push_back({nTarget, dwProcessId, useLoaded, szImage, szPath, AnsiToWide(szPath), modules[0], {}});
+            m_uses.push_back({nTarget, dwProcessId, useLoaded, image, path, widePath, modules[0], {}});
         });
     }
 }
@@ -169,7 +170,7 @@ void CUseFinder::FindHandles(const std::vector<CUseTarget>& targets, DWORD dwOnl
     std::map<std::tuple<size_t, DWORD, int, std::wstring>, size_t> known;
     for (const CHandleMatch& match : scan.m_matches)
     {
-        std::string path = WideToAnsi(match.name.c_str(), match.name.size());
+        std::string path = NameFromWide(match.name);
         int nKind = KindOf(match, path);
         auto key = std::make_tuple(match.nTarget, match.dwProcessId, nKind, match.name);
         auto it = known.find(key);

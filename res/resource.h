@@ -150,4 +150,7 @@
 #define IDS_REPORT_PENDING_DONE         91
 #define IDS_REPORT_PENDING_DELAYED      92
 #define IDS_REPORT_PENDING_FAILED       93
+// A name that reached the window as question marks.
+#define IDS_NAME_NOT_SPELLED            100
+#define IDS_PENDING_PAIR_NOT_PUT_BACK   101
 #define IDS_APP_TITLE                   57344

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the main window, the dialogs and the About box inside a Wine virtual desktop into docs/screenshots/:
 # usage screenshots.sh <build folder>
-# Under a locale of code page 936 (zh_CN.UTF-8, the default) the pictures are Chinese; under any other
+# Under a Chinese locale (zh_CN.UTF-8, the default) the pictures are Chinese; under any other
 # (LC_ALL=C.UTF-8 make screenshots) they are English and their names end in "-en".
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")

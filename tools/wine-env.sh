@@ -4,14 +4,14 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export LC_ALL=zh_CN.UTF-8
 
-# The program is Chinese under code page 936 and English under any other; Wine takes the code page from
-# LC_ALL. Scripts that show the program to a person follow the caller's LC_ALL (or TRIVALEN_LC_ALL), and
+# The program is Chinese under a Chinese interface language and English under any other; Wine takes the
+# language from LC_ALL. Scripts that show the program to a person follow the caller's LC_ALL (or TRIVALEN_LC_ALL), and
 # zh_CN.UTF-8 when neither is set; the tests choose theirs per test.
 use_caller_locale() {
     export LC_ALL="${TRIVALEN_LC_ALL:-${caller_lc_all:-zh_CN.UTF-8}}"
 }
 
-# True when the chosen locale gives code page 936, that is, the Chinese texts.
+# True when the chosen locale gives the Chinese texts.
 chinese_locale() {
     case "$LC_ALL" in zh_CN*|zh_SG*) return 0 ;; *) return 1 ;; esac
 }

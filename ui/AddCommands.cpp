@@ -109,8 +109,19 @@ BrowseResult CAddCommands::BrowseForTargetFolder(std::string& folder)
     }
 }
 
+BOOL CAddCommands::IsTakenOrSaid(const char* pszPath)
+{
+    UINT nRefusal = GetPathRefusal(pszPath);
+    if (nRefusal == 0)
+        return TRUE;
+    ShowMessage(nRefusal, MB_ICONERROR, pszPath);
+    return FALSE;
+}
+
 BOOL CAddCommands::AddEntry(const char* pszSource, const char* pszTarget, BOOL bEdit)
 {
+    if (!IsTakenOrSaid(pszSource) || !IsTakenOrSaid(pszTarget ? pszTarget : ""))
+        return FALSE;
     if (m_list.HasEntry(pszSource, pszTarget))
         return TRUE;
     std::unique_ptr<CFileEntry> pEntry(new (std::nothrow) CFileEntry(pszSource, pszTarget));
@@ -215,6 +226,8 @@ BOOL CAddCommands::OnAddFolderDelete()
 
 BOOL CAddCommands::AddFolderDeleteEntries(const char* pszFolder)
 {
+    if (!IsTakenOrSaid(pszFolder))
+        return FALSE;
     if (m_list.HasEntry(pszFolder, ""))
         return TRUE;
     CEntryArray entries;
@@ -269,8 +282,9 @@ BOOL CAddCommands::OnDropFiles(HDROP hDrop)
     BOOL bNT = IsWindowsNT();
     for (UINT i = 0; i < nCount; ++i)
     {
-        char szItem[MAX_PATH] = "";
-        DragQueryFileA(hDrop, i, szItem, MAX_PATH);
+        std::string item(DragQueryFileA(hDrop, i, nullptr, 0) + 1, '\0');
+        item.resize(DragQueryFileA(hDrop, i, &item[0], static_cast<UINT>(item.size())));
+        const char* szItem = item.c_str();
         if (!bNT && !PathIsSameRootA(szItem, folder.c_str()))
             continue;
         if (IsSamePath(MakeTargetPath(szItem, folder.c_str()).c_str(), szItem))

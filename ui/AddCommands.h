@@ -27,6 +27,8 @@ public:
     BOOL AddFolderDeleteEntries(const char* pszFolder);
 
 private:
+    // TRUE for a path that can be taken (GetPathRefusal); else says why not.
+    static BOOL IsTakenOrSaid(const char* pszPath);
     // The tests' door to the browser's callback.
     friend struct DialogTestAccess;
 

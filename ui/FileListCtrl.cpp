@@ -42,7 +42,7 @@ void CFileListCtrl::InitList()
 std::string CFileListCtrl::GetTargetText(const CFileEntry* pEntry)
 {
     if (!pEntry->m_strTarget.empty())
-        return pEntry->m_strTarget;
+        return NameForDisplay(pEntry->m_strTarget);
     // Loaded once: a folder's delete entries would each read the string table.
     if (m_strNoTarget.empty())
         m_strNoTarget = LoadStdString(IDS_NO_TARGET);
@@ -51,7 +51,7 @@ std::string CFileListCtrl::GetTargetText(const CFileEntry* pEntry)
 
 std::string CFileListCtrl::GetSourceText(const CFileEntry* pEntry) const
 {
-    const std::string& source = pEntry->m_strSource;
+    std::string source = NameForDisplay(pEntry->m_strSource);
     if (m_bShowPath)
         return source;
     const char* pSlash = FindLastCharMultiByte(source.c_str(), '\\');

@@ -30,8 +30,7 @@ void FitStaticToText(HWND hStatic, HFONT hFont, HWND hMeasureWindow)
     std::string text = label.GetWindowText();
     HDC hDC = GetDC(hMeasureWindow);
     HGDIOBJ hOld = hFont ? SelectObject(hDC, hFont) : nullptr;
-    SIZE size = {0, 0};
-    GetTextExtentPoint32A(hDC, text.c_str(), static_cast<int>(text.size()), &size);
+    SIZE size = GetTextExtentOfCodePage(hDC, text);
     if (hOld != nullptr)
         SelectObject(hDC, hOld);
     ReleaseDC(hMeasureWindow, hDC);

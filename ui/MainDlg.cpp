@@ -336,7 +336,7 @@ void CMainDlg::OnListGetInfoTip(NMLVGETINFOTIPA* pInfo)
     CFileEntry* pEntry = m_list.GetEntry(pInfo->iItem);
     if (pEntry == nullptr || pInfo->pszText == nullptr || pInfo->cchTextMax <= 0)
         return;
-    std::string text = pEntry->GetDescription();
+    std::string text = NameForDisplay(pEntry->GetDescription());
     std::string holders = GetHolders(pEntry);
     if (!holders.empty())
         text += "\n" + FormatString(LoadStdString(IDS_HELD_BY).c_str(), holders.c_str());

@@ -92,5 +92,7 @@ private:
 // The log's name: the executable's path with every ".exe" made ".log", or ".log" appended when that
 // would leave the executable's own name.
 std::string GetLogFilePath(const std::string& exePath);
+// A text of the log as it is written: UTF-8 (escaped names made whole) where bUtf8, else the ANSI text itself.
+std::string ToLogText(const std::string& text, BOOL bUtf8);
 // The C locale's long date and time, as in "Friday, March 05, 2004 09:07:03".
 std::string FormatLogDate(const SYSTEMTIME& time);

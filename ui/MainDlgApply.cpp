@@ -8,6 +8,7 @@
 #include "framework/Resources.h"
 #include "framework/StdioFile.h"
 #include "framework/Strings.h"
+#include "framework/SystemCalls.h"
 #include "framework/WaitCursor.h"
 #include "process/UseFinder.h"
 #include "resource.h"
@@ -184,15 +185,64 @@ std::string FormatLogDate(const SYSTEMTIME& time)
     return n > 0 && n < static_cast<int>(sizeof(szDate)) ? szDate : std::string();
 }
 
+std::string ToLogText(const std::string& text, BOOL bUtf8)
+{
+    if (!bUtf8)
+        return text;
+    std::wstring wide = NameToWide(text);
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(n > 0 ? n : 0, '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), &utf8[0], n, nullptr, nullptr);
+    return utf8;
+}
+
+namespace
+{
+// The executable's own path, whatever its length and its folder's names.
+BOOL GetExecutablePath(std::string& path)
+{
+    typedef DWORD(WINAPI * PFN_GET_MODULE_FILE_NAME_W)(HMODULE hModule, LPWSTR pszPath, DWORD cchPath);
+    auto pfnGetModuleFileNameW =
+        IsWindowsNT() ? GetSystemProc<PFN_GET_MODULE_FILE_NAME_W>("kernel32.dll", "GetModuleFileNameW") : nullptr;
+    if (pfnGetModuleFileNameW == nullptr)
+    {
+        char szExe[MAX_PATH];
+        DWORD n = GetModuleFileNameA(nullptr, szExe, MAX_PATH);
+        path.assign(szExe, n < MAX_PATH ? n : 0);
+        return n > 0 && n < MAX_PATH;
+    }
+    std::wstring wide(MAX_PATH, L'\0');
+    for (;;)
+    {
+        DWORD n = pfnGetModuleFileNameW(nullptr, &wide[0], static_cast<DWORD>(wide.size()));
+        if (n == 0)
+            return FALSE;
+        if (n < wide.size())
+        {
+            path = NameFromWide(wide.c_str(), n);
+            return TRUE;
+        }
+        if (wide.size() >= 32768)
+            return FALSE;
+        wide.resize(wide.size() * 2);
+    }
+}
+} // namespace
+
 void CMainDlg::WriteLog()
 {
-    char szExe[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, szExe, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
+    std::string exe;
+    if (!GetExecutablePath(exe))
         return;
     CStdioFile file;
-    if (!file.Open(GetLogFilePath(szExe).c_str(),
+    if (!file.Open(GetLogFilePath(exe).c_str(),
                    CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeText | CStdioFile::shareDenyWrite))
+        return;
+    // On the NT line in UTF-8 with its byte-order mark, which every Notepad of that line reads as such, so that a
+    // name shows whole whatever the code page. Notepad on 9x/Me reads the ANSI code page only.
+    BOOL bUtf8 = IsWindowsNT();
+    if (bUtf8 && !file.WriteString("\xEF\xBB\xBF"))
         return;
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -208,7 +258,7 @@ void CMainDlg::WriteLog()
         // After the status line, before the block's empty line.
         if (!holders.empty())
             block.insert(block.size() - 1, FormatString(LoadStdString(IDS_HELD_BY).c_str(), holders.c_str()) + "\n");
-        if (!file.WriteString(block.c_str()))
+        if (!file.WriteString(ToLogText(block, bUtf8).c_str()))
             return;
     }
 }

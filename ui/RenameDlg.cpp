@@ -2,6 +2,8 @@
 
 #include "engine/Platform.h"
 #include "framework/App.h"
+#include "framework/LongPath.h"
+#include "framework/Path.h"
 #include "resource.h"
 
 #include <shlwapi.h>
@@ -26,18 +28,24 @@ bool IsNewNameWanted(const std::string& oldName, const std::string& newName)
 // does not want overwritten.
 bool GetRenamedPath(const std::string& current, const std::string& name, std::string& path)
 {
-    char szPath[MAX_PATH] = {};
-    CopyPathBuffer(szPath, current.c_str());
-    PathRemoveFileSpecA(szPath);
-    if (strlen(szPath) + 1 + name.size() >= MAX_PATH || !PathAppendA(szPath, name.c_str()))
+    std::string renamed = current;
+    RemoveFileSpec(renamed);
+    CombinePath(renamed, name.c_str());
+    if (GetPathLength(renamed) >= GetMaxPathLength())
     {
         // Cut short, the path would name another file; left empty, it would turn the entry into a delete.
         ShowMessage(IDS_INVALID_PATH, MB_ICONWARNING);
         return false;
     }
-    if (IsExistingFile(szPath) && ShowMessage(IDS_OVERWRITE_QUESTION, MB_ICONQUESTION | MB_YESNO) != IDYES)
+    // The folder is the entry's own, which may carry escapes of names the code page lacks; only the name is typed.
+    if (UINT nRefusal = GetPathRefusal(name.c_str()))
+    {
+        ShowMessage(nRefusal, MB_ICONERROR, name.c_str());
         return false;
-    path = szPath;
+    }
+    if (IsExistingFile(renamed.c_str()) && ShowMessage(IDS_OVERWRITE_QUESTION, MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return false;
+    path = renamed;
     return true;
 }
 } // namespace

@@ -87,6 +87,12 @@ void CUpdateDlg::OnOK()
             m_editTarget.SetFocus();
         return;
     }
+    if (UINT nRefusal = GetPathRefusal(m_strTarget.c_str()))
+    {
+        ShowMessage(nRefusal, MB_ICONERROR, m_strTarget.c_str());
+        m_editTarget.SetFocus();
+        return;
+    }
     if (!(bFile ? OnOKFile() : OnOKFolder()))
     {
         m_editTarget.SetFocus();

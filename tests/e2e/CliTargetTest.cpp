@@ -256,12 +256,16 @@ TEST_F(CliTarget, ABareOrRelativeTargetLiesBesideTheSource)
     }
     EXPECT_TRUE(ts::Snapshot(elsewhere).empty());
 
-    // Beside the source the target no longer fits into MAX_PATH: the run fails and, above all, deletes nothing.
+    // Beside the source the target passes MAX_PATH, which the wide calls take as any other path.
     std::string deep = folder + "\\" + std::string(200, 'd');
     ts::MakeFolder(deep);
     ts::WriteFile(deep + "\\a.txt", "a");
-    EXPECT_EQ(Trivalen(Quote(deep + "\\a.txt") + " " + std::string(60, 'n') + ".txt"), 1u);
-    EXPECT_EQ(ts::ReadFile(deep + "\\a.txt"), "a");
+    std::string landing = deep + "\\" + std::string(60, 'n') + ".txt";
+    ASSERT_GT(landing.size(), static_cast<size_t>(MAX_PATH));
+    EXPECT_EQ(Trivalen(Quote(deep + "\\a.txt") + " " + std::string(60, 'n') + ".txt"), 4u);
+    EXPECT_NE(GetFileAttributesW((L"\\\\?\\" + ts::Wide(landing)).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(ts::Exists(deep + "\\a.txt"));
+    DeleteFileW((L"\\\\?\\" + ts::Wide(landing)).c_str());
     EXPECT_FALSE(HasPendingValue());
 }
 

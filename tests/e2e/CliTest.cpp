@@ -609,12 +609,10 @@ TEST_F(Cli, AWindowLessRunMakesNoWindow)
 
 TEST_F(Cli, OnTheNineXLineAReplaceSwapsByRenames)
 {
-    // Wine reports the 9x line to an executable registered under this name, so a copy of trivalen.exe
+    // Wine reports the 9x line to an executable registered under its name, so a copy of trivalen.exe
     // runs there without changing what the other tests see.
-    std::string name = "trivalen98-" + std::to_string(GetCurrentProcessId()) + ".exe";
-    std::string exe = m_temp / name, key = "Software\\Wine\\AppDefaults\\" + name;
-    ASSERT_TRUE(CopyFileA(ts::TrivalenExe().c_str(), exe.c_str(), FALSE));
-    ts::WriteValue(HKEY_CURRENT_USER, key.c_str(), "Version", REG_SZ, std::string("win98", 6));
+    ts::NineXCopy nineX(m_temp);
+    const std::string& exe = nineX.Path();
     ts::MakeFolder(m_temp / "work");
     std::string source = m_temp / "work\\new.txt", target = m_temp / "work\\old.txt";
     ts::WriteFile(source, "new");
@@ -626,8 +624,4 @@ TEST_F(Cli, OnTheNineXLineAReplaceSwapsByRenames)
     EXPECT_EQ(ts::RunAndWait(Quote(exe) + " " + Quote(source) + " " + Quote(m_temp / "WORK\\.\\new.txt")), 1u);
     EXPECT_EQ(ts::Snapshot(m_temp / "work"), (std::vector<std::string>{source + "=newer", target + "=new"}));
     EXPECT_FALSE(HasPendingValue());
-
-    CRegKey appDefaults;
-    if (appDefaults.Open(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults", KEY_ALL_ACCESS) == ERROR_SUCCESS)
-        RegDeleteKeyA(appDefaults, name.c_str());
 }

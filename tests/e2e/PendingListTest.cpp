@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,13 +112,23 @@ TEST_F(PendingList, ProcessListDoesWhatTheRestartWould)
     }
 }
 
-// True when the ANSI code page has no spelling of the text, which is what the case needs.
+// True when the system's ANSI code page has no spelling of the text, which is what the case needs. The program
+// itself sets UTF-8 (the test program too); its build without that setting runs under the system's, as Windows
+// before 10 version 1903 runs every build.
 bool IsUnspellable(const std::wstring& text)
 {
+    char szCodePage[16] = "";
+    GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE, szCodePage, sizeof(szCodePage));
     BOOL bDefault = FALSE;
     char buffer[MAX_PATH * 2];
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, buffer, sizeof(buffer), nullptr, &bDefault);
+    WideCharToMultiByte(static_cast<UINT>(atoi(szCodePage)), 0, text.c_str(), -1, buffer, sizeof(buffer), nullptr,
+                        &bDefault);
     return bDefault != FALSE;
+}
+
+DWORD TrivalenSystemCodePage(const std::string& args)
+{
+    return ts::RunAndWait(Quote(ts::HelperPath("trivalen_syscp.exe")) + " " + args);
 }
 
 TEST_F(PendingList, PairsTheCodePageCannotSpellStayPendingAndTheBackupKeepsEveryByte)
@@ -138,9 +149,9 @@ TEST_F(PendingList, PairsTheCodePageCannotSpellStayPendingAndTheBackupKeepsEvery
                                             moveToEmoji[0], moveToEmoji[1]});
     ts::WriteWideValue("PendingFileRenameOperations", REG_MULTI_SZ, original);
 
-    // The free delete is done; the two pairs that the program cannot spell wait for the restart, which carries
-    // them out.
-    EXPECT_EQ(Trivalen("/processlist"), 6u);
+    // The free delete is done; the two pairs that the build without the UTF-8 setting cannot spell wait for the
+    // restart, which carries them out.
+    EXPECT_EQ(TrivalenSystemCodePage("/processlist"), 6u);
     EXPECT_FALSE(ts::Exists(free));
     EXPECT_EQ(ts::ReadFile(source), "source");
     EXPECT_NE(GetFileAttributesW(hangul.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -192,9 +203,8 @@ private:
 };
 
 // What the program cannot carry out it neither runs nor takes off: a pair of a form it does not know (the servicing
-// stack's "*1\??\..."), a network path, a source it cannot look at (a path too long for the ANSI functions, which
-// a restart carries out). The run does the rest, ends with 1, and leaves those pairs pending in their order; the
-// backup is the old list.
+// stack's "*1\??\..."), a network path. The run does the rest, a source past MAX_PATH included, ends with 1, and
+// leaves those pairs pending in their order; the backup is the old list.
 TEST_F(PendingList, WhatTheRunCannotCarryOutStaysPendingAndTheRunFails)
 {
     ts::TempFolder folder;
@@ -214,11 +224,10 @@ TEST_F(PendingList, WhatTheRunCannotCarryOutStaysPendingAndTheRunFails)
     EXPECT_FALSE(ts::Exists(free));
     for (const std::string& path : {d, e})
         EXPECT_EQ(ts::ReadFile(path), path);
-    EXPECT_TRUE(longFile.Exists());
+    EXPECT_FALSE(longFile.Exists());
     std::string value, backup;
     ASSERT_TRUE(ts::ReadWideValue(kPendingValue, value));
-    EXPECT_TRUE(value == ts::WideMultiSz({prefixed[0], prefixed[1], longSource[0], longSource[1], prefixed[2],
-                                          prefixed[3], network[0], network[1]}))
+    EXPECT_TRUE(value == ts::WideMultiSz({prefixed[0], prefixed[1], prefixed[2], prefixed[3], network[0], network[1]}))
         << ::testing::PrintToString(value);
     ASSERT_TRUE(ts::ReadWideValue(kPendingBackupValue, backup));
     EXPECT_TRUE(backup == original);

@@ -119,14 +119,14 @@ TEST_F(Report, AWindowLessRunWritesWhatItDidToItsStandardErrorOnly)
     std::string other = m_temp / "other", folder = m_temp / "F", heldFolder = m_temp / "H";
     for (const std::string& path : {other, folder, folder + "\\S", heldFolder})
         ts::MakeFolder(path);
-    for (const char* pszName : {"del.txt", "a.txt", "b.txt", "new.txt", "old.txt", "held.txt", "F\\S\\x.txt", "H\\y.txt"})
+    for (const char* pszName : {"del.txt", "l.txt", "a.txt", "b.txt", "new.txt", "old.txt", "held.txt", "F\\S\\x.txt", "H\\y.txt"})
         ts::WriteFile(m_temp / pszName, pszName);
     ASSERT_TRUE(CopyFileA(ts::HelperPath("ver_1_0_0_0.dll").c_str(), (m_temp / "v1.dll").c_str(), FALSE));
     ASSERT_TRUE(CopyFileA(ts::HelperPath("ver_2_0_0_0.dll").c_str(), (m_temp / "v2.dll").c_str(), FALSE));
     ts::HeldFile hold(m_temp / "held.txt"), holdInFolder(heldFolder + "\\y.txt");
     ASSERT_TRUE(hold.IsHeld() && holdInFolder.IsHeld());
 
-    std::string del = m_temp / "del.txt", missing = m_temp / "missing.txt", a = m_temp / "a.txt";
+    std::string l = m_temp / "l.txt", del = m_temp / "del.txt", missing = m_temp / "missing.txt", a = m_temp / "a.txt";
     std::string b = m_temp / "b.txt", moved = other + "\\b.txt", held = m_temp / "held.txt";
     std::string v1 = m_temp / "v1.dll", v2 = m_temp / "v2.dll";
     struct Case
@@ -135,8 +135,7 @@ TEST_F(Report, AWindowLessRunWritesWhatItDidToItsStandardErrorOnly)
         DWORD dwExit;
         std::string line;
     } cases[] = {
-        {Quote(a) + " " + std::string(250, 't'), 1,
-         Line("失败：", a + " -> " + std::string(250, 't') + Ansi("：") + ts::SystemErrorText(ERROR_FILENAME_EXCED_RANGE), 1)},
+        {Quote(l) + " " + std::string(250, 't'), 4, Line("已重命名 ", l + " -> " + (m_temp / std::string(250, 't')), 4)},
         {Quote(del), 5, Line("已删除 ", del, 5)},
         {Quote(missing), 1, Line("失败：", missing + Ansi("：") + ts::SystemErrorText(ERROR_FILE_NOT_FOUND), 1)},
         {Quote(a) + " " + Quote(m_temp / "c.txt"), 4, Line("已重命名 ", a + " -> " + (m_temp / "c.txt"), 4)},
@@ -159,6 +158,14 @@ TEST_F(Report, AWindowLessRunWritesWhatItDidToItsStandardErrorOnly)
     EXPECT_FALSE(ts::Exists(del));
     EXPECT_FALSE(ts::Exists(folder));
     EXPECT_EQ(ts::ReadFile(moved), "b.txt");
+
+    // Where the file calls stop at MAX_PATH, a target too long to resolve beside its source is named, not dropped.
+    std::string c = m_temp / "c.txt";
+    ts::CapturedRun run = ts::NineXCopy(m_temp).Run(Quote(c) + " " + std::string(250, 'u'));
+    EXPECT_EQ(run.dwExitCode, 1u);
+    EXPECT_EQ(run.err, Line("失败：", c + " -> " + std::string(250, 'u') + Ansi("：") +
+                                         ts::SystemErrorText(ERROR_FILENAME_EXCED_RANGE), 1));
+    EXPECT_TRUE(ts::Exists(c));
 }
 
 TEST_F(Report, ARunOfThePendingListTellsWhatRanAndTheFirstFailure)
@@ -226,7 +233,7 @@ TEST_F(Report, ARunOfThePendingListTellsWhatRanAndTheFirstFailure)
     EXPECT_TRUE(ts::Exists(free1));
 }
 
-TEST_F(Report, AFolderThatCannotBeListedFailsWithItsReasonAndNothingGoes)
+TEST_F(Report, AFolderPastWhatTheFileCallsTakeFailsWithItsReasonAndNothingGoes)
 {
     // A name that makes a path past MAX_PATH inside the folder, made through the wide calls that take it.
     std::string folder = m_temp / std::string(200 - m_temp.Path().size(), 'f');
@@ -237,11 +244,16 @@ TEST_F(Report, AFolderThatCannotBeListedFailsWithItsReasonAndNothingGoes)
                                     nullptr))
                     .IsValid());
 
-    ts::CapturedRun run = ts::TrivalenCaptured(Quote(folder));
+    // The ANSI calls of the 9x line cannot take the child: the folder fails whole, before anything goes.
+    ts::CapturedRun run = ts::NineXCopy(m_temp).Run(Quote(folder));
     EXPECT_EQ(run.dwExitCode, 1u);
     EXPECT_EQ(run.err, Line("失败：", folder + Ansi("：") + ts::SystemErrorText(ERROR_FILENAME_EXCED_RANGE), 1));
     EXPECT_EQ(ts::ReadFile(folder + "\\keep.txt"), "keep");
-    EXPECT_TRUE(DeleteFileW(longFile.c_str()));
+    // The wide calls of the NT line take it, and the folder goes whole.
+    run = ts::TrivalenCaptured(Quote(folder));
+    EXPECT_EQ(run.dwExitCode, 5u);
+    EXPECT_EQ(run.err, Line("已删除 ", folder, 5));
+    EXPECT_FALSE(ts::Exists(folder));
 }
 
 TEST_F(Report, ABatchFileReadsTheLineAndTheExitCode)

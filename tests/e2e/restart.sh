@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Restarts of the Wine prefix that carry out what was registered for the next restart.
-# Usage: restart.sh <wine-run wrapper> <build folder> held|pending|reboot|wininit|system [executable]
+# Usage: restart.sh <wine-run wrapper> <build folder> held|pending|reboot|wininit|system|names [executable]
 # The executable under test is trivalen.exe unless named.
 # The prefix is the wrapper's: $WINEPREFIX, else the build tree's own. A restart ends every Wine process
 # of that prefix, so nothing else may run in it meanwhile.
@@ -193,8 +193,10 @@ scenario_held() {
     check "the pending list is used up" no_pending
 }
 
-# /processlist over a list as the system keeps it: a chain whose first source is held, and a pair whose path the
-# ANSI code page cannot spell. The restart must carry out all of it, in the list's order.
+# /processlist over a list as the system keeps it: a chain whose first source is held, and a pair whose path a legacy
+# ANSI code page cannot spell: under the program's UTF-8 it is moved at once, by the build that runs under the
+# system's code page (as Windows before 10 version 1903 runs it) it is kept for the restart. The restart must carry
+# out all of it, in the list's order.
 scenario_pending() {
     echo one >"$(u a.txt)"
     echo old >"$(u c.txt)"
@@ -207,8 +209,13 @@ scenario_pending() {
 
     trivalen 6 /processlist
     local untouched=yes
-    has a.txt one && has c.txt old && has 한글.txt hangul || untouched=no
-    check "before the restart nothing has moved" test $untouched = yes
+    has a.txt one && has c.txt old || untouched=no
+    check "before the restart the chain has not moved" test $untouched = yes
+    if [ "$(basename "$exe")" = trivalen_syscp.exe ]; then
+        check "the pair the code page cannot spell: kept for the restart" has 한글.txt hangul
+    else
+        check "the pair of any name: moved at once" has moved.txt hangul
+    fi
 
     restart
     check "chain: the last target has the first source's data" has c.txt one
@@ -216,6 +223,67 @@ scenario_pending() {
     check "chain: the name between is gone" gone b.txt
     check "the pair the code page cannot spell: moved" has moved.txt hangul
     check "the pair the code page cannot spell: its source is gone" gone 한글.txt
+    check "the pending list is used up" no_pending
+}
+
+# Names that no legacy code page spells but UTF-8, and paths past MAX_PATH: held files registered and carried out by
+# the restart, and a five-level tree of 60-character folders deleted at once and, with a held file at its bottom,
+# finished by the restart with nothing left.
+name60() {
+    local n=$1 name
+    name="Данные-한글😀-$n-"
+    while [ "${#name}" -lt 59 ]; do name+=é; done
+    echo "$name"
+}
+make_tree() {
+    local path=$1 n
+    mkdir -p "$(u "$path")"
+    for n in 1 2 3 4 5; do
+        path+=/$(name60 "$n")
+        mkdir -p "$(u "$path")"
+        echo "level $n" >"$(u "$path/Ünïcödé 中文.txt")"
+    done
+    echo "$path/Ünïcödé 中文.txt"
+}
+scenario_names() {
+    export LC_ALL=C.UTF-8
+    mkdir -p "$(u Данные)"
+    echo new >"$(u 'Ünïcödé 中文.txt')"
+    echo old >"$(u 한글😀.txt)"
+    echo delete >"$(u Данные/한글😀.txt)"
+    echo move >"$(u 'm-Ünïcödé 中文.txt')"
+    local f
+    for f in 한글😀.txt Данные/한글😀.txt 'm-Ünïcödé 中文.txt'; do hold "$f" || return; done
+    trivalen 6 "$(w 'Ünïcödé 中文.txt')" "$(w 한글😀.txt)"
+    trivalen 6 "$(w Данные/한글😀.txt)"
+    trivalen 6 "$(w 'm-Ünïcödé 中文.txt')" "$(w 'Данные/m-Ünïcödé 中文.txt')"
+
+    local deep
+    deep=$(make_tree tree)
+    trivalen 5 "$(w tree)"
+    check "the tree without a held file is deleted at once" gone tree
+    deep=$(make_tree tree)
+    check "the deepest file lies past MAX_PATH" test "${#deep}" -gt 300
+    hold "$deep" || return
+    trivalen 6 "$(w tree)"
+    check "before the restart the held file is there" has "$deep" "level 5"
+    local long=long/$(name60 1)/$(name60 2)/$(name60 3)/$(name60 4)/$(name60 5)
+    mkdir -p "$(u "$long")"
+    long+=/replaced.txt
+    echo long >"$(u long-source.txt)"
+    echo old >"$(u "$long")"
+    hold "$long" || return
+    trivalen 6 "$(w long-source.txt)" "$(w "$long")"
+
+    restart
+    check "replace: the target has the source's data" has 한글😀.txt new
+    check "replace: the source is used up" gone 'Ünïcödé 中文.txt'
+    check "delete: the file is gone" gone Данные/한글😀.txt
+    check "move: the file is in the other folder" has 'Данные/m-Ünïcödé 中文.txt' move
+    check "move: the old name is gone" gone 'm-Ünïcödé 中文.txt'
+    check "the tree with a held file is gone after the restart" gone tree
+    check "replace past MAX_PATH: the target has the source's data" has "$long" long
+    check "replace past MAX_PATH: the source is used up" gone long-source.txt
     check "the pending list is used up" no_pending
 }
 
@@ -290,7 +358,7 @@ trap cleanup EXIT
 mkdir -p "$work"
 clear_pending
 case $scenario in
-held | pending | reboot | wininit | system) "scenario_$scenario" ;;
+held | pending | reboot | wininit | system | names) "scenario_$scenario" ;;
 *)
     echo "unknown scenario $scenario"
     exit 2

@@ -120,7 +120,7 @@ struct ApplyTest : guitest::MainDlgTest
 
     void ExpectLog(const std::vector<LogBlock>& blocks)
     {
-        std::string log = ts::ReadFile(LogPath());
+        std::string log = ReadLog();
         size_t nLineEnd = log.find("\r\n");
         ASSERT_NE(nLineEnd, std::string::npos) << "no log: " << LogPath();
         std::string date = log.substr(0, nLineEnd);

@@ -42,7 +42,10 @@ size_t CharBoundary(const std::string& text, size_t nMax)
     size_t i = 0;
     while (i < text.size())
     {
-        size_t nStep = IsDBCSLeadByte(static_cast<BYTE>(text[i])) ? 2 : 1;
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        // A double-byte character, or under UTF-8 a whole sequence.
+        size_t nStep = GetACP() == CP_UTF8 ? (c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1)
+                                           : (IsDBCSLeadByte(c) ? 2 : 1);
         if (i + nStep > nMax)
             break;
         i += nStep;

@@ -306,6 +306,16 @@ std::string MainDlgTest::LogPath()
     return path.substr(0, path.size() - 4) + ".log";
 }
 
+std::string MainDlgTest::ReadLog()
+{
+    std::string log = ts::ReadFile(LogPath());
+    const std::string bom = "\xEF\xBB\xBF";
+    EXPECT_EQ(log.substr(0, bom.size()), bom) << "no byte-order mark: " << log;
+    if (log.compare(0, bom.size(), bom) == 0)
+        log.erase(0, bom.size());
+    return ts::Ansi(log.c_str());
+}
+
 void MainDlgTest::SetProtected(const std::vector<std::string>& paths)
 {
     {

@@ -97,6 +97,8 @@ protected:
     static Options ReadOptions();
     // The log that Apply writes for this test program.
     static std::string LogPath();
+    // The log's text after its UTF-8 byte-order mark (a failure when it lacks one), in the ANSI code page.
+    static std::string ReadLog();
 
     // Makes the protection service report exactly these paths as protected, until the test ends.
     void SetProtected(const std::vector<std::string>& paths);

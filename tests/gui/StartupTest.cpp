@@ -2,6 +2,7 @@
 #include "tests/gui/MainDlgFixture.h"
 
 #include "engine/PendingRegistry.h"
+#include "framework/Strings.h"
 #include "resource.h"
 
 using guitest::Options;
@@ -91,6 +92,9 @@ TEST_F(StartupTest, Question14YesAndApplyKeepPendingWhatTheCodePageCannotSpell)
 {
     ts::TempFolder folder;
     std::wstring hangul = ts::Wide(folder.Path()) + L"\\\uD55C\uAE00.txt";
+    // Under the program's UTF-8 every such name is spelled (gui_add_names shows it); gui_startup_936 runs this.
+    if (NameFromWide(hangul) == WideToAnsi(hangul.c_str(), hangul.size()))
+        GTEST_SKIP() << "code page " << GetACP() << " spells the name";
     ts::WideFile hangulFile(hangul);
     ASSERT_TRUE(hangulFile.IsMade());
     std::string old = folder / "old.txt", source = folder / "source.txt";

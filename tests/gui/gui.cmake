@@ -18,6 +18,11 @@ function(trivalen_gui_test name source)
 endfunction()
 
 trivalen_gui_test(gui_startup gui/StartupTest.cpp memory)
+# Again under code page 936, as Windows before 10 version 1903 runs the program (a manifest without
+# activeCodePage): the pending pairs that the code page cannot spell.
+trivalen_gui_test(gui_startup_936 gui/StartupTest.cpp memory)
+target_compile_definitions(gui_startup_936 PRIVATE TRIVALEN_SYSTEM_CODE_PAGE)
+target_include_directories(gui_startup_936 PRIVATE ${CMAKE_BINARY_DIR})
 trivalen_gui_test(gui_list gui/ListTest.cpp input)
 trivalen_gui_test(gui_apply gui/ApplyTest.cpp input)
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -21,7 +22,9 @@ LRESULT CALLBACK HolderWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
     }
     return DefWindowProcA(hWnd, uMsg, wParam, lParam);
 }
-// A name that exists already is someone else's, of no use to the test.
+// A name that exists already is someone else's, of no use to the test. A file is opened through the wide call, so
+// that a path past MAX_PATH opens too; the ANSI arguments are UTF-8 under the program's manifest, which the holder
+// carries.
 HANDLE Hold(const char* pszWhat)
 {
     HANDLE h;
@@ -30,7 +33,14 @@ HANDLE Hold(const char* pszWhat)
     else if (strncmp(pszWhat, "event:", 6) == 0)
         h = CreateEventA(nullptr, TRUE, FALSE, pszWhat + 6);
     else
-        return CreateFileA(pszWhat, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    {
+        std::wstring path(MultiByteToWideChar(CP_ACP, 0, pszWhat, -1, nullptr, 0), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, pszWhat, -1, &path[0], static_cast<int>(path.size()));
+        path.resize(path.empty() ? 0 : path.size() - 1);
+        if (path.size() >= MAX_PATH - 12 && path.compare(0, 4, L"\\\\?\\") != 0)
+            path = L"\\\\?\\" + path;
+        return CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    }
     return h != nullptr && GetLastError() == ERROR_ALREADY_EXISTS ? nullptr : h;
 }
 } // namespace

@@ -133,9 +133,13 @@ std::string Quote(const std::string& s)
     return "\"" + s + "\"";
 }
 
-bool StartProcess(const std::string& commandLine, CHandle& process, DWORD* pdwProcessId, const StartOptions& options)
+namespace
 {
-    STARTUPINFOA si = {};
+template <typename Char, typename StartupInfo, typename Create>
+bool StartWith(std::basic_string<Char> cmd, const Char* pszApplication, CHandle& process, DWORD* pdwProcessId,
+               const StartOptions& options, Create create)
+{
+    StartupInfo si = {};
     si.cb = sizeof(si);
     if (options.bStdHandles)
     {
@@ -144,15 +148,28 @@ bool StartProcess(const std::string& commandLine, CHandle& process, DWORD* pdwPr
         si.hStdError = options.hError;
     }
     PROCESS_INFORMATION pi = {};
-    std::string cmd = commandLine;
-    if (!CreateProcessA(options.pszApplication, &cmd[0], nullptr, nullptr, options.bInherit, options.dwFlags, nullptr,
-                        nullptr, &si, &pi))
+    if (!create(pszApplication, &cmd[0], nullptr, nullptr, options.bInherit, options.dwFlags, nullptr, nullptr, &si,
+                &pi))
         return false;
     CHandle thread(pi.hThread);
     process.Attach(pi.hProcess);
     if (pdwProcessId != nullptr)
         *pdwProcessId = pi.dwProcessId;
     return true;
+}
+} // namespace
+
+bool StartProcess(const std::string& commandLine, CHandle& process, DWORD* pdwProcessId, const StartOptions& options)
+{
+    return StartWith<char, STARTUPINFOA>(commandLine, options.pszApplication, process, pdwProcessId, options,
+                                         CreateProcessA);
+}
+
+bool StartProcess(const std::wstring& commandLine, CHandle& process, DWORD* pdwProcessId, const StartOptions& options)
+{
+    std::wstring application = options.pszApplication ? Wide(options.pszApplication) : std::wstring();
+    return StartWith<wchar_t, STARTUPINFOW>(commandLine, options.pszApplication ? application.c_str() : nullptr,
+                                            process, pdwProcessId, options, CreateProcessW);
 }
 
 DWORD WaitForExit(HANDLE hProcess, DWORD dwTimeoutMs)
@@ -174,12 +191,25 @@ DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs)
     return WaitForExit(process, dwTimeoutMs);
 }
 
+DWORD RunAndWait(const std::wstring& commandLine, DWORD dwTimeoutMs)
+{
+    CHandle process;
+    if (!StartProcess(commandLine, process))
+        return ~0u;
+    return WaitForExit(process, dwTimeoutMs);
+}
+
 DWORD Trivalen(const std::string& args)
 {
     return RunAndWait(Quote(TrivalenExe()) + " " + args);
 }
 
 CapturedRun RunCaptured(const std::string& commandLine, bool bHandles)
+{
+    return RunCaptured(Wide(commandLine), bHandles);
+}
+
+CapturedRun RunCaptured(const std::wstring& commandLine, bool bHandles)
 {
     TempFolder folder;
     std::string outPath = folder / "out.txt", errPath = folder / "err.txt";
@@ -509,6 +539,14 @@ std::vector<Operation> TakeOperations(CEntryArray& entries)
     return ops;
 }
 
+std::wstring Utf16(const char* pszUtf8)
+{
+    std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, pszUtf8, -1, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, pszUtf8, -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
 std::string Ansi(const char* pszUtf8)
 {
     std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, pszUtf8, -1, nullptr, 0), L'\0');
@@ -517,6 +555,26 @@ std::string Ansi(const char* pszUtf8)
     WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &ansi[0], static_cast<int>(ansi.size()), nullptr, nullptr);
     ansi.resize(ansi.size() - 1);
     return ansi;
+}
+
+NineXCopy::NineXCopy(const TempFolder& folder)
+    : m_strName("trivalen98-" + std::to_string(GetCurrentProcessId()) + ".exe"), m_strExe(folder / m_strName)
+{
+    CopyFileA(TrivalenExe().c_str(), m_strExe.c_str(), FALSE);
+    WriteValue(HKEY_CURRENT_USER, ("Software\\Wine\\AppDefaults\\" + m_strName).c_str(), "Version", REG_SZ,
+               std::string("win98", 6));
+}
+
+NineXCopy::~NineXCopy()
+{
+    CRegKey appDefaults;
+    if (appDefaults.Open(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults", KEY_ALL_ACCESS) == ERROR_SUCCESS)
+        RegDeleteKeyA(appDefaults, m_strName.c_str());
+}
+
+CapturedRun NineXCopy::Run(const std::string& args) const
+{
+    return RunCaptured(Quote(m_strExe) + " " + args);
 }
 
 int RunAgainWithWineSetting(const char* pszSubkey, const char* pszValue, const char* pszData, const char* pszChildMarker)

@@ -64,10 +64,14 @@ struct StartOptions
 // false when it did not start.
 bool StartProcess(const std::string& commandLine, CHandle& process, DWORD* pdwProcessId = nullptr,
                   const StartOptions& options = StartOptions());
+bool StartProcess(const std::wstring& commandLine, CHandle& process, DWORD* pdwProcessId = nullptr,
+                  const StartOptions& options = StartOptions());
 // The process's exit code once it ends; ~0u, and the process ended, when the time runs out first.
 DWORD WaitForExit(HANDLE hProcess, DWORD dwTimeoutMs);
 // Starts a command line and waits for its exit code; ~0u on a time-out or a failed start.
 DWORD RunAndWait(const std::string& commandLine, DWORD dwTimeoutMs = 60000);
+// The same with a UTF-16 command line, as a shell of any code page starts a program.
+DWORD RunAndWait(const std::wstring& commandLine, DWORD dwTimeoutMs = 60000);
 std::string Quote(const std::string& s);
 // Runs the executable under test with the arguments and waits for its exit code.
 DWORD Trivalen(const std::string& args);
@@ -81,6 +85,8 @@ struct CapturedRun
 // Runs a command line with its standard output and error going to files; with bHandles false the program is given no
 // standard handles at all, as one started from Explorer.
 CapturedRun RunCaptured(const std::string& commandLine, bool bHandles = true);
+// The same with a UTF-16 command line.
+CapturedRun RunCaptured(const std::wstring& commandLine, bool bHandles = true);
 // The same for the executable under test with these arguments.
 CapturedRun TrivalenCaptured(const std::string& args, bool bHandles = true);
 // The path as the pending list spells it.
@@ -190,6 +196,8 @@ std::vector<Operation> TakeOperations(CEntryArray& entries);
 
 // A text of this UTF-8 source file in the ANSI code page, as the program's strings are.
 std::string Ansi(const char* pszUtf8);
+// The same text in UTF-16.
+std::wstring Utf16(const char* pszUtf8);
 
 // Wine reads a program's settings under HKCU\Software\Wine\AppDefaults\<exe name> when it starts: sets the value
 // there (in the subkey, where not empty), runs this program again with the same command line and the marker set
@@ -199,6 +207,21 @@ int RunAgainWithWineSetting(const char* pszSubkey, const char* pszValue, const c
 // as the version that Wine reports and returns that run's exit code; on the 9x line it runs the tests, with the
 // environment (which it takes over) where one is given.
 int RunTestsOnWindows98(int argc, char** argv, ::testing::Environment* pEnvironment = nullptr);
+// A copy of the executable under test in the folder that Wine runs on the 9x line (registered the same way), so
+// that the other tests still see the NT line; the registration goes with the object.
+class NineXCopy
+{
+public:
+    explicit NineXCopy(const TempFolder& folder);
+    ~NineXCopy();
+    NineXCopy(const NineXCopy&) = delete;
+    NineXCopy& operator=(const NineXCopy&) = delete;
+    const std::string& Path() const { return m_strExe; }
+    CapturedRun Run(const std::string& args) const;
+
+private:
+    std::string m_strName, m_strExe;
+};
 
 // A Unix symbolic link inside the prefix's drive. Windows programs see one to a folder as a reparse point, one to
 // a file as a plain file.

@@ -1,5 +1,7 @@
 #include "tests/support/TextFit.h"
 
+#include "framework/Window.h"
+
 #include <algorithm>
 #include <sstream>
 
@@ -62,20 +64,18 @@ std::string Problem(HWND hControl, HDC hdc, HFONT hOtherFont, int nRoom, const s
     if (WindowClass(hControl) == "Static" && client.bottom >= 2 * metrics.tmHeight)
     {
         RECT needed = {0, 0, client.right, 0};
-        DrawTextA(hdc, drawn.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        DrawTextOfCodePage(hdc, drawn, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
         if (needed.bottom > client.bottom || needed.right > client.right)
             os << '"' << drawn << "\" needs " << needed.right << " x " << needed.bottom << " of " << client.right
                << " x " << client.bottom;
         SelectObject(hdc, hOld);
         return os.str();
     }
-    SIZE extent = {};
-    GetTextExtentPoint32A(hdc, drawn.c_str(), static_cast<int>(drawn.size()), &extent);
+    SIZE extent = GetTextExtentOfCodePage(hdc, drawn);
     if (hOtherFont != nullptr)
     {
         SelectObject(hdc, hOtherFont);
-        SIZE other = {};
-        GetTextExtentPoint32A(hdc, drawn.c_str(), static_cast<int>(drawn.size()), &other);
+        SIZE other = GetTextExtentOfCodePage(hdc, drawn);
         extent.cx = std::max(extent.cx, other.cx);
     }
     SelectObject(hdc, hOld);

@@ -1,5 +1,6 @@
 #include "engine/BatchRun.h"
 #include "engine/PendingRegistry.h"
+#include "engine/RunReport.h"
 #include "tests/support/SystemCallOverride.h"
 #include "tests/support/TestSupport.h"
 
@@ -255,24 +256,138 @@ BOOL WINAPI MoveFileExRefusingOne(LPCSTR pszSource, LPCSTR pszTarget, DWORD dwFl
     }
     return MoveFileExA(pszSource, pszTarget, dwFlags);
 }
+
+// Nor does Wine ever refuse to write the list; the stand-in refuses the first write of it that adds pairs, as a
+// registry out of its quota would, and writes the others for real.
+int g_nListWrites = 0;
+LONG WINAPI RefusingFirstListWrite(HKEY hKey, LPCWSTR pszName, DWORD dwReserved, DWORD dwType, const BYTE* pData,
+                                   DWORD cbData)
+{
+    if (lstrcmpiW(pszName, L"PendingFileRenameOperations") == 0 && cbData > 2 && g_nListWrites++ == 0)
+        return ERROR_NO_SYSTEM_RESOURCES;
+    return RegSetValueExW(hKey, pszName, dwReserved, dwType, pData, cbData);
+}
 } // namespace
 
 // A pair that the run takes off the list and cannot register again goes back on it, where its registration would
-// have gone: the run fails, and nothing the system had pending is lost or moved out of its order.
+// have gone: the run fails, and nothing the system had pending is lost or moved out of its order. A lone
+// registration is refused by the system; those of a run of many, by the write that registers them together.
 TEST_F(BatchRunTest, PendingListPutsBackWhatTheSystemRefusedToRegisterAgain)
 {
-    std::string refused = m_temp / "refused.txt", held = m_temp / "held.txt", free = m_temp / "free.txt";
-    for (const std::string& path : {refused, held, free})
-        ts::WriteFile(path, path);
-    ts::HeldFile holdRefused(refused), holdHeld(held);
-    ASSERT_TRUE(holdRefused.IsHeld() && holdHeld.IsHeld());
-    std::vector<std::string> pending = {Nt(free), "", Nt(refused), "", Nt(held), ""};
+    for (bool bTogether : {false, true})
+    {
+        SCOPED_TRACE(bTogether ? "the write of two registrations refused" : "one registration refused");
+        std::string refused = m_temp / "refused.txt", held = m_temp / "held.txt", free = m_temp / "free.txt";
+        for (const std::string& path : {refused, held, free})
+            ts::WriteFile(path, path);
+        ts::HeldFile holdRefused(refused);
+        std::unique_ptr<ts::HeldFile> holdHeld(bTogether ? new ts::HeldFile(held) : nullptr);
+        ASSERT_TRUE(holdRefused.IsHeld() && (!holdHeld || holdHeld->IsHeld()));
+        std::vector<std::string> pending = {Nt(free), "", Nt(refused), "", Nt(held), ""};
+        ts::WritePendingPairs(pending);
+
+        if (bTogether)
+        {
+            g_nListWrites = 0;
+            ts::SystemCallOverride<decltype(CSystemCalls::pfnRegSetValueExW)> setValue(&CSystemCalls::pfnRegSetValueExW,
+                                                                                        RefusingFirstListWrite);
+            EXPECT_EQ(RunPendingList(FALSE), statusFailed);
+            EXPECT_EQ(g_nListWrites, 2) << "the refused write, then the one that puts the pairs back";
+        }
+        else
+        {
+            ts::SystemCallOverride moveFileEx(&CSystemCalls::pfnMoveFileEx, MoveFileExRefusingOne);
+            EXPECT_EQ(RunPendingList(FALSE), statusFailed);
+        }
+        EXPECT_FALSE(ts::Exists(free));
+        EXPECT_EQ(ts::Exists(held), bTogether);
+        EXPECT_EQ(ts::ReadPendingPairs(), bTogether ? (std::vector<std::string>{Nt(refused), "", Nt(held), ""})
+                                                    : (std::vector<std::string>{Nt(refused), ""}));
+        ts::ClearPendingValues();
+    }
+}
+
+namespace
+{
+bool g_bRefuseRegistryWrites = false;
+
+// Once the refused registration has come, the registry refuses every write, as a full or failing hive would.
+BOOL WINAPI MoveFileExRefusingOneAndThenTheRegistry(LPCSTR pszSource, LPCSTR pszTarget, DWORD dwFlags)
+{
+    if (strstr(pszSource, "refused.txt") != nullptr)
+        g_bRefuseRegistryWrites = true;
+    return MoveFileExRefusingOne(pszSource, pszTarget, dwFlags);
+}
+
+LONG WINAPI RegSetValueRefusedLater(HKEY hKey, LPCWSTR pszName, DWORD dwReserved, DWORD dwType, const BYTE* pData,
+                                    DWORD cbData)
+{
+    if (g_bRefuseRegistryWrites)
+        return ERROR_ACCESS_DENIED;
+    return RegSetValueExW(hKey, pszName, dwReserved, dwType, pData, cbData);
+}
+} // namespace
+
+// A pair that cannot be put back is no longer pending: the run says so and fails, never silently.
+TEST_F(BatchRunTest, PendingListSaysWhichPairItCouldNotPutBack)
+{
+    std::string refused = m_temp / "refused.txt", free = m_temp / "free.txt";
+    ts::WriteFile(refused, "r");
+    ts::WriteFile(free, "f");
+    ts::HeldFile holdRefused(refused);
+    ASSERT_TRUE(holdRefused.IsHeld());
+    std::vector<std::string> pending = {Nt(free), "", Nt(refused), ""};
     ts::WritePendingPairs(pending);
 
+    RunOutcome outcome;
     {
-        ts::SystemCallOverride moveFileEx(&CSystemCalls::pfnMoveFileEx, MoveFileExRefusingOne);
-        EXPECT_EQ(RunPendingList(FALSE), statusFailed);
+        g_bRefuseRegistryWrites = false;
+        ts::SystemCallOverride moveFileEx(&CSystemCalls::pfnMoveFileEx, MoveFileExRefusingOneAndThenTheRegistry);
+        ts::SystemCallOverride setValue(&CSystemCalls::pfnRegSetValueExW, RegSetValueRefusedLater);
+        EXPECT_EQ(RunPendingList(FALSE, &outcome), statusFailed);
+        g_bRefuseRegistryWrites = false;
     }
     EXPECT_FALSE(ts::Exists(free));
-    EXPECT_EQ(ts::ReadPendingPairs(), (std::vector<std::string>{Nt(refused), "", Nt(held), ""}));
+    EXPECT_NE(outcome.strFirstFailure.find(refused), std::string::npos) << outcome.strFirstFailure;
+    EXPECT_EQ(outcome.strFirstFailure, DescribePairNotPutBack(CFileEntry(refused.c_str(), nullptr), ERROR_ACCESS_DENIED));
+    std::string backup;
+    ASSERT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations.Backup", backup));
+    EXPECT_EQ(backup, ts::MultiSz(pending)) << "the backup keeps what the list lost";
+}
+
+namespace
+{
+LONG WINAPI RefusingEveryListWrite(HKEY hKey, LPCWSTR pszName, DWORD dwReserved, DWORD dwType, const BYTE* pData,
+                                   DWORD cbData)
+{
+    if (lstrcmpiW(pszName, L"PendingFileRenameOperations") == 0 && cbData > 2)
+        return ERROR_NO_SYSTEM_RESOURCES;
+    return RegSetValueExW(hKey, pszName, dwReserved, dwType, pData, cbData);
+}
+} // namespace
+
+// Registrations written together and refused are put back in a write of their own; when that is refused too, the
+// run names the first pair lost, in the list's order.
+TEST_F(BatchRunTest, PendingListSaysWhichPairItsWriteCouldNotPutBack)
+{
+    std::string first = m_temp / "first.txt", second = m_temp / "second.txt", free = m_temp / "free.txt";
+    for (const std::string& path : {first, second, free})
+        ts::WriteFile(path, path);
+    ts::HeldFile holdFirst(first), holdSecond(second);
+    ASSERT_TRUE(holdFirst.IsHeld() && holdSecond.IsHeld());
+    std::vector<std::string> pending = {Nt(free), "", Nt(first), "", Nt(second), ""};
+    ts::WritePendingPairs(pending);
+
+    RunOutcome outcome;
+    {
+        ts::SystemCallOverride setValue(&CSystemCalls::pfnRegSetValueExW, RefusingEveryListWrite);
+        EXPECT_EQ(RunPendingList(FALSE, &outcome), statusFailed);
+    }
+    EXPECT_FALSE(ts::Exists(free));
+    EXPECT_EQ(outcome.strFirstFailure,
+              DescribePairNotPutBack(CFileEntry(first.c_str(), nullptr), ERROR_NO_SYSTEM_RESOURCES));
+    EXPECT_TRUE(ts::ReadPendingPairs().empty());
+    std::string backup;
+    ASSERT_TRUE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, "PendingFileRenameOperations.Backup", backup));
+    EXPECT_EQ(backup, ts::MultiSz(pending)) << "the backup keeps what the list lost";
 }

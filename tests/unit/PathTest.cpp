@@ -124,9 +124,12 @@ TEST(Path, NamesAreAppendedAsTheyAre)
         EXPECT_STREQ(sz, c.result) << c.path << " + " << c.name;
     }
     // A trail byte 0x5C at the end is no backslash: the separator is still added.
-    char szDbcs[MAX_PATH] = "C:\\\x95\x5C";
-    EXPECT_TRUE(AppendPathComponent(szDbcs, "f"));
-    EXPECT_STREQ(szDbcs, "C:\\\x95\x5C\\f");
+    if (GetACP() == 936)
+    {
+        char szDbcs[MAX_PATH] = "C:\\\x95\x5C";
+        EXPECT_TRUE(AppendPathComponent(szDbcs, "f"));
+        EXPECT_STREQ(szDbcs, "C:\\\x95\x5C\\f");
+    }
 
     std::string folder = "C:\\" + std::string(250, 'd');
     char sz[MAX_PATH];

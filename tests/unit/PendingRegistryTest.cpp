@@ -135,7 +135,8 @@ TEST_F(PendingRegistryTest, ReaderKeepsTheReplaceMarkAndPairsOnWhatAnEarlierPair
 TEST_F(PendingRegistryTest, ClearingTakesOffWhatThisProcessReadOrRegisteredAndWritesTheRestBack)
 {
     std::string old = m_folder / "old.txt", b = m_folder / "b.txt", c = m_folder / "c.txt";
-    std::wstring hangul = ts::Wide(m_folder.Path()) + L"\\\uD55C\uAE00.txt";
+    // A lone surrogate, which no code page spells, UTF-8 included.
+    std::wstring hangul = ts::Wide(m_folder.Path()) + L"\\\xD800\uD55C\uAE00.txt";
     std::wstring read[] = {L"\\??\\" + ts::Wide(old), L"", L"\\??\\" + hangul, L""};
     std::wstring foreign[] = {L"\\??\\" + ts::Wide(b), L""};
     ts::WriteWideValue(kPendingValue, REG_MULTI_SZ, ts::WideMultiSz({read[0], read[1], read[2], read[3]}));
@@ -288,6 +289,8 @@ TEST_F(PendingRegistryTest, MalformedValuesAreReadWithinTheirBytes)
     while (manyGone.size() < 1024 * 1024)
         manyGone += Nt(m_folder / "gone.tmp") + '\0' + '\0';
     std::wstring surrogate = L"\\??\\" + ts::Wide(m_folder.Path()) + L"\\\xD800";
+    std::wstring escape = L"\\??\\" + ts::Wide(m_folder.Path()) + L"\\\x01" L"0061.tmp";
+    std::wstring escapeShown = L"\\??\\" + ts::Wide(m_folder.Path()) + L"\\?0061.tmp";
     const std::vector<Operation> deleteA = {{a, "", actionDelete}};
     const struct
     {
@@ -312,6 +315,10 @@ TEST_F(PendingRegistryTest, MalformedValuesAreReadWithinTheirBytes)
         {"lone surrogate", REG_BINARY, ts::WideMultiSz({surrogate, L"", ts::Wide(Nt(a)), L""}),
          {{ts::Narrow(surrogate.substr(4)), "", actionDelete, ERROR_NO_UNICODE_TRANSLATION}, deleteA[0]}, 0,
          ts::WideMultiSz({surrogate, L""})},
+        // U+0001 is the program's own escape of a name the code page lacks: read in, this one would name a.tmp.
+        {"control character", REG_BINARY, ts::WideMultiSz({escape, L"", ts::Wide(Nt(a)), L""}),
+         {{ts::Narrow(escapeShown), "", actionDelete, kUnknownPendingForm}, deleteA[0]}, 0,
+         ts::WideMultiSz({escape, L""})},
         {"1 MB without terminator", REG_BINARY, std::string(1024 * 1024, 'x'), {}, ERROR_INVALID_DATA, ""},
         {"1 MB of pairs", REG_MULTI_SZ, manyGone + complete + '\0', deleteA, 0, ""},
     };

@@ -1,6 +1,8 @@
 #include "engine/Platform.h"
 #include "framework/App.h"
+#include "framework/LongPath.h"
 #include "framework/Strings.h"
+#include "resource.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestThread.h"
 
@@ -113,34 +115,40 @@ TEST(Platform, PathBuilders)
     EXPECT_EQ(MakeCopyName("C:\\a\\f.txt"), Ansi(u8"C:\\a\\复制 f.txt"));
 }
 
-TEST(Platform, PathBuildersGiveEmptyRatherThanCutPaths)
+TEST(Platform, PathBuildersGoPastMaxPathAndGiveEmptyRatherThanPathsTheSystemCannotTake)
 {
-    // Lengths without the terminating zero: 259 fits a MAX_PATH buffer, 260 and 261 do not.
-    for (size_t nLength : {258u, 259u, 260u, 261u})
+    std::string deep = "C:\\" + std::string(300, 'd');
+    EXPECT_EQ(MakeTargetPath("C:\\src\\name.dll", deep.c_str()), deep + "\\name.dll");
+    EXPECT_EQ(ResolveRelativePath((deep + "\\f.txt").c_str(), "g.txt"), deep + "\\g.txt");
+    EXPECT_EQ(ResolveRelativePath((deep + "\\f.txt").c_str(), "..\\g.txt"), "C:\\g.txt");
+    EXPECT_EQ(MakeCopyName((deep + "\\f.txt").c_str()), deep + "\\" + Ansi(u8"复制 f.txt"));
+    EXPECT_TRUE(IsSameFolder((deep + "\\a").c_str(), (deep + "\\b").c_str()));
+    EXPECT_FALSE(IsSameFolder((deep + "\\a").c_str(), (deep + "x\\a").c_str()));
+
+    // Lengths without the terminating zero: one less than the limit fits, the limit does not.
+    const size_t nLimit = GetMaxPathLength();
+    for (size_t nLength : {nLimit - 3, nLimit - 2, nLimit - 1, nLimit})
     {
         std::string folder = "C:\\" + std::string(nLength - 3, 'd');
         std::string file = folder + "\\f.txt";
-        std::string target = MakeTargetPath("C:\\src\\name.dll", folder.c_str());
-        EXPECT_TRUE(target.empty()) << nLength;
+        EXPECT_TRUE(MakeTargetPath("C:\\src\\name.dll", folder.c_str()).empty()) << nLength;
         std::string same = MakeTargetPath("C:\\src\\name.dll", (folder + ".x").c_str());
-        EXPECT_EQ(same.empty(), nLength + 2 >= MAX_PATH) << nLength;
+        EXPECT_EQ(same.empty(), nLength + 2 >= nLimit) << nLength;
         std::string resolved = ResolveRelativePath(file.c_str(), "g.txt");
-        EXPECT_TRUE(resolved.empty() || resolved.size() < MAX_PATH) << nLength;
+        EXPECT_TRUE(resolved.empty() || resolved.size() < nLimit) << nLength;
         EXPECT_TRUE(MakeCopyName(file.c_str()).empty()) << nLength;
-        EXPECT_FALSE(IsSameFolder(file.c_str(), file.c_str())) << nLength;
     }
-    std::string fits = "C:\\" + std::string(240, 'd');
-    EXPECT_EQ(MakeTargetPath("C:\\s\\f.dll", fits.c_str()), fits + "\\f.dll");
-    EXPECT_TRUE(MakeTargetPath(("C:\\s\\" + std::string(20, 'n') + ".dll").c_str(), fits.c_str()).empty());
 }
 
 TEST(Platform, CopyNameIsAFullPathOrNothing)
 {
     std::string folder = "C:\\" + std::string(240, 'd');
     EXPECT_EQ(MakeCopyName((folder + "\\f.txt").c_str()), folder + Ansi(u8"\\复制 f.txt"));
-    // The proposal is ten bytes longer than the name, so that file's copy name no longer fits.
-    std::string tight = "C:\\" + std::string(247, 'd') + "\\f.txt";
-    ASSERT_LT(tight.size(), static_cast<size_t>(MAX_PATH));
+    // Past MAX_PATH the proposal is made as any other; one that the file calls cannot take is none.
+    std::string past = "C:\\" + std::string(247, 'd') + "\\f.txt";
+    EXPECT_EQ(MakeCopyName(past.c_str()), "C:\\" + std::string(247, 'd') + Ansi(u8"\\复制 f.txt"));
+    std::string tight = "C:\\" + std::string(GetMaxPathLength() - 10, 'd') + "\\f.txt";
+    ASSERT_LT(tight.size(), GetMaxPathLength());
     EXPECT_TRUE(MakeCopyName(tight.c_str()).empty());
     EXPECT_TRUE(MakeCopyName("f.txt").empty()) << "a bare name would land in the current folder";
     EXPECT_TRUE(MakeCopyName("").empty());
@@ -155,6 +163,30 @@ TEST(Platform, DeviceNamesWhateverTheirFolderAndExtension)
     for (const char* psz : {"", "C:\\x\\null.txt", "COM0", "COM10", "LPT", "C:\\nul\\x.txt", "xnul", "C:\\x\\connect.txt",
                             "C:\\x\\com1x.txt", "C:\\", "CLOCK", "CONIN", "C:\\x\\conout$x", "COM1$", "C:\\clock$\\x.txt"})
         EXPECT_FALSE(IsDeviceName(psz)) << psz;
+}
+
+// A control character is in no file name, and kNameEscape among them would stand for another name; "?" and "*" are
+// what the system put for characters the code page lacks. Either refuses a path from outside, whatever follows.
+TEST(Platform, PathsFromOutsideAreRefusedForControlCharactersAndQuestionMarks)
+{
+    const struct
+    {
+        std::string path;
+        UINT nRefusal;
+    } cases[] = {
+        {"C:\\x\\a.txt", 0},
+        {"", 0},
+        {"\\\\?\\C:\\x\\a.txt", 0},
+        {"C:\\x\\\xE4\xB8\xAD.txt", 0},
+        {"C:\\x\\" + std::string(1, kNameEscape) + "00E4.txt", IDS_INVALID_PATH},
+        {"C:\\x\\a\x1F.txt", IDS_INVALID_PATH},
+        {"C:\\x\\a\t.txt", IDS_INVALID_PATH},
+        {"C:\\x\\?.txt", IDS_NAME_NOT_SPELLED},
+        {"C:\\x\\*.txt", IDS_NAME_NOT_SPELLED},
+        {"\\\\?\\C:\\x\\?.txt", IDS_NAME_NOT_SPELLED},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetPathRefusal(c.path.c_str()), c.nRefusal) << ::testing::PrintToString(c.path);
 }
 
 TEST(Platform, StreamPartsAreColonsAfterTheDrive)
@@ -341,6 +373,9 @@ TEST(Platform, ShowMessageFormatsCutsAndReturnsTheButton)
 
 TEST(Platform, MultiByteSearchesNeverTakeATrailByteForABackslash)
 {
+    // Under UTF-8 no byte of a sequence is the backslash's code (unit_platform_936 runs this).
+    if (GetACP() != 936)
+        GTEST_SKIP() << "code page " << GetACP();
     // 0x95 0x5C is one GBK character whose second byte is the backslash's code.
     const char szPath[] = "C:\\dir\\\x95\x5C.txt";
     EXPECT_EQ(FindLastCharMultiByte(szPath, '\\'), szPath + 6);

@@ -543,6 +543,41 @@ TEST_F(WininitStoreTest, ScheduleFallsBackToWininitOnlyWhenTheSystemLacksTheCall
         EXPECT_EQ(s.find(m_folder.Path()), std::string::npos) << s;
 }
 
+// Many registrations of one run reach the file in one write, as the lines that one registration after the other
+// would have written, after what stood there; a file that cannot be written fails every one of them.
+TEST_F(WininitStoreTest, ARunsRegistrationsReachTheFileTogetherAsOneByOne)
+{
+    ts::SystemCallOverride moveFileEx(&CSystemCalls::pfnMoveFileEx, FailingMoveFileEx);
+    g_dwMoveFileExError = ERROR_CALL_NOT_IMPLEMENTED;
+    ts::MakeFolder(m_folder / "folder");
+    std::string a = MakeFile("Long Source File.txt"), b = MakeFile("b.txt"), folder = m_folder / "folder";
+    std::vector<std::pair<std::string, std::string>> operations = {
+        {a, ""}, {b, a}, {folder, ""}, {a, m_folder / "new name.txt"}};
+    const std::string before = "[Rename]\r\nNUL=C:\\OTHER.TXT\r\n[Other]\r\nx=y\r\n";
+    ts::WriteFile(m_strIni, before);
+    for (const auto& operation : operations)
+        ASSERT_TRUE(ScheduleDelayedOperation(operation.first.c_str(), operation.second.c_str()));
+    std::string oneByOne = ts::ReadFile(m_strIni);
+    for (bool bWritable : {true, false})
+    {
+        SCOPED_TRACE(bWritable ? "written" : "file held");
+        ts::WriteFile(m_strIni, before);
+        std::unique_ptr<ts::HeldFile> held(bWritable ? nullptr : new ts::HeldFile(m_strIni));
+        CDelayedBatch batch;
+        for (const auto& operation : operations)
+            ASSERT_TRUE(ScheduleDelayedOperation(operation.first.c_str(), operation.second.c_str()));
+        if (bWritable)
+        {
+            EXPECT_EQ(ts::ReadFile(m_strIni), before) << "nothing before the write";
+        }
+        batch.Write();
+        for (size_t i = 0; i < operations.size(); ++i)
+            EXPECT_EQ(batch.GetError(i), bWritable ? 0u : static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        held.reset();
+        EXPECT_EQ(ts::ReadFile(m_strIni), bWritable ? oneByOne : before);
+    }
+}
+
 TEST_F(WininitStoreTest, ProcessListKeepsALineOnWhatAnEarlierLineCreates)
 {
     // Wine never answers ERROR_CALL_NOT_IMPLEMENTED, so a registration reaches WININIT.INI only through the seam.

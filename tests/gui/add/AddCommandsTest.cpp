@@ -1,6 +1,8 @@
 // The five add commands and dropping, with the choosers answering at their seams.
 #include "tests/gui/add/AddSupport.h"
 
+#include "framework/LongPath.h"
+
 #include "resource.h"
 
 #include <shellapi.h>
@@ -374,7 +376,9 @@ TEST_F(AddCommandsTest, ADroppedLinkIsMovedAsItselfOrNotAtAll)
     ts::RunAndWait("Z:\\bin\\rm -f " + ts::Quote(ts::UnixPath(link)), 5000);
 }
 
-TEST_F(AddCommandsTest, RenameWhoseProposalDoesNotFitIsRefusedWithMessage5)
+// A proposal past MAX_PATH is offered as any other: the wide calls take it. (One past what they take, 32,767
+// characters, cannot come from the open dialog, whose buffer is shorter; the path builders' test shows it.)
+TEST_F(AddCommandsTest, RenameProposalPastMaxPathIsOfferedAndTaken)
 {
     std::string deep = m_folder.Path();
     while (deep.size() + 1 + strlen("f.txt") < MAX_PATH - 3)
@@ -384,13 +388,18 @@ TEST_F(AddCommandsTest, RenameWhoseProposalDoesNotFitIsRefusedWithMessage5)
     }
     ts::WriteFile(deep + "\\f.txt", "f");
     ASSERT_EQ(ts::ReadFile(deep + "\\f.txt"), "f");
-    ASSERT_GE(deep.size() + 1 + Text("复制 f.txt").size(), static_cast<size_t>(MAX_PATH));
+    std::string proposal = deep + "\\" + Text("复制 f.txt");
+    ASSERT_GE(proposal.size(), static_cast<size_t>(MAX_PATH));
 
     m_choosers->Files(deep, {"f.txt"});
     Command(ID_ADD_RENAME);
-    ExpectMessage(kInvalidPath, IDI_ERROR);
+    HWND hRename = WaitForRenameDlg(UiThreadId());
+    ASSERT_NE(hRename, nullptr);
+    EXPECT_EQ(WindowText(GetDlgItem(hRename, IDC_TARGET_NAME)), Text("复制 f.txt"));
+    gui::Click(GetDlgItem(hRename, IDOK));
+    ASSERT_TRUE(gui::WaitFor([&] { return !IsWindow(hRename); }));
     ExpectIdle();
-    EXPECT_TRUE(Entries().empty()) << "no name is proposed in the current folder";
+    EXPECT_EQ(Entries(), (std::vector<EntryInfo>{{deep + "\\f.txt", proposal, actionRename}}));
 }
 
 TEST_F(AddCommandsTest, FolderMoveTakesTheChosenTargetFolderItselfOnTheSameDriveOnly)
@@ -482,8 +491,9 @@ TEST_F(AddCommandsTest, DropWhoseFolderIsNotChosenIsReleased)
     EXPECT_FALSE(gui::IsEnabled(Control(IDOK)));
 }
 
-// The implementer's choice: an item whose target does not fit into MAX_PATH stops the batch with message 5.
-TEST_F(AddCommandsTest, TargetBeyondMaxPathStopsTheBatchWithMessage5)
+// The implementer's choice: past MAX_PATH a target is taken as any other, since the wide calls take it. (A
+// folder that the browser gives lies within MAX_PATH; one too long for the wide calls is the path builders' test.)
+TEST_F(AddCommandsTest, TargetPastMaxPathIsTaken)
 {
     SetUpFolders();
     std::string longName = "b" + std::string(30, 'x') + ".txt";
@@ -500,9 +510,10 @@ TEST_F(AddCommandsTest, TargetBeyondMaxPathStopsTheBatchWithMessage5)
     m_choosers->Files(m_folder / "src", {"a.txt", longName, "c.txt"});
     m_choosers->Folder(deep);
     Command(ID_ADD_REPLACE);
-    ExpectMessage(kInvalidPath, IDI_ERROR);
     ExpectIdle();
-    std::vector<EntryInfo> expected = {{Src("a.txt"), deep + "\\a.txt", actionMove}};
+    std::vector<EntryInfo> expected = {{Src("a.txt"), deep + "\\a.txt", actionMove},
+                                       {Src(longName), deep + "\\" + longName, actionMove},
+                                       {Src("c.txt"), deep + "\\c.txt", actionMove}};
     EXPECT_EQ(Entries(), expected);
 }
 } // namespace

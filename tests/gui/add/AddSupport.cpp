@@ -234,11 +234,14 @@ std::vector<BrowseCall> Choosers::BrowseCalls() const
     return g_browseCalls;
 }
 
-HDROP MakeDrop(const std::vector<std::string>& paths)
+namespace
 {
-    size_t cb = sizeof(DROPFILES) + 1;
-    for (const std::string& path : paths)
-        cb += path.size() + 1;
+template <typename String> HDROP MakeDropOf(const std::vector<String>& paths, BOOL bWide)
+{
+    typedef typename String::value_type Char;
+    size_t cb = sizeof(DROPFILES) + sizeof(Char);
+    for (const String& path : paths)
+        cb += (path.size() + 1) * sizeof(Char);
     HGLOBAL hGlobal = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, cb);
     if (hGlobal == nullptr)
         return nullptr;
@@ -246,15 +249,26 @@ HDROP MakeDrop(const std::vector<std::string>& paths)
     pDrop->pFiles = sizeof(DROPFILES);
     pDrop->pt = POINT{20, 20};
     pDrop->fNC = FALSE;
-    pDrop->fWide = FALSE;
-    char* p = reinterpret_cast<char*>(pDrop) + sizeof(DROPFILES);
-    for (const std::string& path : paths)
+    pDrop->fWide = bWide;
+    Char* p = reinterpret_cast<Char*>(reinterpret_cast<char*>(pDrop) + sizeof(DROPFILES));
+    for (const String& path : paths)
     {
-        memcpy(p, path.c_str(), path.size() + 1);
+        memcpy(p, path.c_str(), (path.size() + 1) * sizeof(Char));
         p += path.size() + 1;
     }
     GlobalUnlock(hGlobal);
     return static_cast<HDROP>(hGlobal);
+}
+} // namespace
+
+HDROP MakeDrop(const std::vector<std::string>& paths)
+{
+    return MakeDropOf(paths, FALSE);
+}
+
+HDROP MakeWideDrop(const std::vector<std::wstring>& paths)
+{
+    return MakeDropOf(paths, TRUE);
 }
 
 bool IsReleased(HDROP hDrop)

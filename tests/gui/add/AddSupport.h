@@ -78,6 +78,8 @@ private:
 
 // A drop handle as the shell builds it: a DROPFILES block with ANSI names in movable global memory.
 HDROP MakeDrop(const std::vector<std::string>& paths);
+// The same in UTF-16, as the shell drops.
+HDROP MakeWideDrop(const std::vector<std::wstring>& paths);
 // A freed global handle reports no size.
 bool IsReleased(HDROP hDrop);
 

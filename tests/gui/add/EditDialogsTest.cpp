@@ -2,6 +2,8 @@
 // icon and the focus afterwards, and the list row after an edit by command or by double-click.
 #include "tests/gui/add/AddSupport.h"
 
+#include "framework/LongPath.h"
+
 #include "resource.h"
 
 #include <commctrl.h>
@@ -95,7 +97,8 @@ TEST_F(EditDialogsTest, UpdateDialogRefusesWhatCannotBeATargetAndCompletesAFolde
 {
     ts::MakeFolder(m_folder / "dst");
     // Beside the folder it no longer fits into MAX_PATH: the implementer's choice is message 5.
-    const std::string tooLong(240, 'n');
+    // Past what the file calls take (32,767 characters less the prefix).
+    const std::string tooLong(GetMaxPathLength(), 'n');
     const struct
     {
         const char* pszName;
@@ -172,7 +175,7 @@ TEST_F(EditDialogsTest, RenameDialogAsksForANameAndRefusesOrQuestionsDoubtfulOne
 {
     ts::WriteFile(m_folder / "taken.txt", "taken");
     // Joined to the folder it no longer fits into MAX_PATH: the implementer's choice is message 5.
-    const std::string tooLong = std::string(240, 'n') + ".txt";
+    const std::string tooLong = std::string(GetMaxPathLength(), 'n') + ".txt";
     const struct
     {
         const char* pszName;

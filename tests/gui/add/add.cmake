@@ -16,3 +16,12 @@ trivalen_add_test(gui_add_win98 OWN_MAIN
     SOURCES gui/add/Win98Test.cpp
     LIBS gui_add_support
     LOCKS "pending;settings;wininit" PROPERTIES TIMEOUT 300)
+
+# Names outside every legacy code page through the window, under a Chinese and an English locale.
+trivalen_add_test(gui_add_names SOURCES gui/add/NamesTest.cpp LIBS gui_add_support comctl32
+                  LOCKS "pending;settings" PROPERTIES TIMEOUT 300)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    add_test(NAME gui_add_names_en COMMAND gui_add_names)
+    set_tests_properties(gui_add_names_en PROPERTIES RESOURCE_LOCK "pending;settings" TIMEOUT 300
+                         ENVIRONMENT TRIVALEN_LC_ALL=C.UTF-8)
+endif()

@@ -58,7 +58,9 @@ TEST_F(DpiTest, TheEmptyListsNoticeIsDrawnAtTheDpiAndWhole)
     ASSERT_GT(notice.nPixels, 0) << "no notice";
 
     // The same text on a bitmap of our own, in the list's face at the size it has at 96 pixels per inch, and whole.
-    std::string text = Text("没有文件被替换或删除。");
+    // Drawn through the W call: GDI's A calls read the bytes in the font's code page, which is not the program's
+    // under the UTF-8 setting.
+    std::wstring wide = ts::Wide(Text("没有文件被替换或删除。"));
     auto drawn = [&](int nHeight) {
         LOGFONTA logFont = listFont;
         logFont.lfHeight = nHeight;
@@ -71,7 +73,7 @@ TEST_F(DpiTest, TheEmptyListsNoticeIsDrawnAtTheDpiAndWhole)
             SetTextColor(hDC, GetSysColor(COLOR_WINDOWTEXT));
             SetBkColor(hDC, GetSysColor(COLOR_WINDOW));
             HGDIOBJ hOld = SelectObject(hDC, hFont);
-            DrawTextA(hDC, text.c_str(), -1, &rect, DT_CENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
+            DrawTextW(hDC, wide.c_str(), -1, &rect, DT_CENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
             SelectObject(hDC, hOld);
         });
         DeleteObject(hFont);

@@ -6,7 +6,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     add_dependencies(gui_dpi test_helpers trivalen)
     set(TRIVALEN_AT_DPI bash ${CMAKE_CURRENT_LIST_DIR}/at-dpi.sh ${TRIVALEN_WINE_RUN} ${CMAKE_BINARY_DIR} 144)
     add_test(NAME gui_dpi COMMAND ${TRIVALEN_AT_DPI} $<TARGET_FILE:gui_dpi>)
-    add_test(NAME gui_resources_144dpi COMMAND ${TRIVALEN_AT_DPI} $<TARGET_FILE:gui_resources_1252>
+    add_test(NAME gui_resources_144dpi COMMAND ${TRIVALEN_AT_DPI} $<TARGET_FILE:gui_resources_en>
                                                --gtest_filter=ResourcesTest.EnglishDialogsAreWideEnoughForTheirTexts)
     set_tests_properties(gui_dpi gui_resources_144dpi PROPERTIES RESOURCE_LOCK dpi TIMEOUT 300)
     set_tests_properties(gui_resources_144dpi PROPERTIES ENVIRONMENT TRIVALEN_LC_ALL=C.UTF-8)

@@ -1,7 +1,8 @@
-// The main window's main paths in the language of the code page: run once under 1252, where every text is
-// English, and once under 936, where the Chinese texts are those of before.
+// The main window's main paths in the user's language: run under an English locale, where every text is English,
+// and under a Chinese one, where the Chinese texts are those of before, with the UTF-8 code page and with 936.
 #include "tests/gui/MainDlgFixture.h"
 
+#include "framework/Resources.h"
 #include "framework/Strings.h"
 #include "resource.h"
 
@@ -20,7 +21,7 @@ struct Texts
 
 std::string InLanguage(const Texts& texts)
 {
-    return GetACP() == 936 ? Text(texts.pszChinese) : texts.pszEnglish;
+    return TRIVALEN_TEST_CHINESE ? Text(texts.pszChinese) : texts.pszEnglish;
 }
 
 const Texts kPendingQuestion = {
@@ -69,6 +70,7 @@ struct LanguageTest : guitest::MainDlgTest
 TEST_F(LanguageTest, MainWindowShowsItsTextsInTheLanguageOfTheCodePage)
 {
     ASSERT_EQ(GetACP(), static_cast<UINT>(TRIVALEN_TEST_CODEPAGE));
+    ASSERT_EQ(PRIMARYLANGID(AfxGetResourceLanguage()), TRIVALEN_TEST_CHINESE ? LANG_CHINESE : LANG_ENGLISH);
     StartDialog();
     const struct
     {
@@ -137,7 +139,7 @@ TEST_F(LanguageTest, PendingQuestionSummaryRestartQuestionTipAndLogSpeakTheLangu
                           holder);
 
     // The log: the date line as before, then each row's path and its status line in the language.
-    std::string log = ts::ReadFile(LogPath());
+    std::string log = ReadLog();
     size_t nDateEnd = log.find("\r\n\r\n");
     ASSERT_NE(nDateEnd, std::string::npos) << log;
     std::string rows = log.substr(nDateEnd + 4);
@@ -194,23 +196,31 @@ TEST_F(LanguageTest, TheProgramChoosesItsLanguageAtStart)
     EXPECT_TRUE(ts::Exists(m_folder / "old.txt"));
 }
 
-// trivalen.exe without a window: the line it writes to its standard error, and its help.
+// trivalen.exe without a window: the line it writes to its standard error, and its help. A file gets them in the
+// program's code page: under 936 the program's build without the UTF-8 setting, as Windows before 10 version 1903
+// runs it.
 TEST(WindowLessLanguage, TheLineAndTheHelpSpeakTheLanguageOfTheCodePage)
 {
+#ifdef TRIVALEN_SYSTEM_CODE_PAGE
+    const std::string exe = ts::HelperPath("trivalen_syscp.exe");
+#else
+    const std::string exe = ts::TrivalenExe();
+#endif
+    auto run = [&](const std::string& args) { return ts::RunCaptured(ts::Quote(exe) + " " + args); };
     ts::TempFolder folder;
     std::string file = folder / "old.txt";
     ts::WriteFile(file, "old");
-    ts::CapturedRun run = ts::TrivalenCaptured(ts::Quote(file));
-    EXPECT_EQ(run.dwExitCode, 5u);
-    EXPECT_EQ(run.err,
+    ts::CapturedRun result = run(ts::Quote(file));
+    EXPECT_EQ(result.dwExitCode, 5u);
+    EXPECT_EQ(result.err,
               FormatString(InLanguage({"Deleted %s (exit 5)", "已删除 %s（退出代码 5）"}).c_str(), file.c_str()) + "\r\n");
-    run = ts::TrivalenCaptured(ts::Quote(file));
-    EXPECT_EQ(run.dwExitCode, 1u);
-    EXPECT_EQ(run.err, FormatString(InLanguage({"Failed: %s: %s (exit 1)", "失败：%s：%s（退出代码 1）"}).c_str(),
+    result = run(ts::Quote(file));
+    EXPECT_EQ(result.dwExitCode, 1u);
+    EXPECT_EQ(result.err, FormatString(InLanguage({"Failed: %s: %s (exit 1)", "失败：%s：%s（退出代码 1）"}).c_str(),
                                     file.c_str(), ts::SystemErrorText(ERROR_FILE_NOT_FOUND).c_str()) +
                            "\r\n");
-    run = ts::TrivalenCaptured("/?");
-    EXPECT_EQ(run.dwExitCode, 0u);
-    EXPECT_NE(run.out.find(InLanguage({"\r\nExit codes:\r\n", "\r\n退出代码：\r\n"})), std::string::npos) << run.out;
+    result = run("/?");
+    EXPECT_EQ(result.dwExitCode, 0u);
+    EXPECT_NE(result.out.find(InLanguage({"\r\nExit codes:\r\n", "\r\n退出代码：\r\n"})), std::string::npos) << result.out;
 }
 } // namespace

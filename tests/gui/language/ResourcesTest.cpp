@@ -398,11 +398,29 @@ TEST_F(ResourcesTest, EnglishDialogsAreWideEnoughForTheirTexts)
     }
 }
 
-TEST(ResourceLanguage, IsChineseOnlyUnderCodePage936)
+TEST(ResourceLanguage, FollowsTheUserInterfaceLanguageWhereTheCodePageCanShowIt)
 {
     ASSERT_EQ(GetACP(), static_cast<UINT>(TRIVALEN_TEST_CODEPAGE));
-    EXPECT_EQ(AfxChooseResourceLanguage(), GetACP() == 936 ? kChinese : kEnglish);
+    EXPECT_EQ(AfxChooseResourceLanguage(), TRIVALEN_TEST_CHINESE ? kChinese : kEnglish);
     EXPECT_EQ(AfxGetResourceLanguage(), AfxChooseResourceLanguage());
+    const LANGID kChineseSingapore = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SINGAPORE);
+    const LANGID kChineseTaiwan = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL);
+    const struct
+    {
+        LANGID wUiLanguage;
+        UINT nCodePage;
+        LANGID wExpected;
+    } cases[] = {
+        {kChinese, CP_UTF8, kChinese},   {kChinese, 936, kChinese},         {kChineseSingapore, CP_UTF8, kChinese},
+        {kEnglish, 936, kEnglish},       {kEnglish, CP_UTF8, kEnglish},     {kChineseTaiwan, 950, kEnglish},
+        // The texts would be question marks under any other code page.
+        {kChinese, 1252, kEnglish},
+        // No interface language (9x/Me): the code page decides.
+        {0, 936, kChinese},              {0, 1252, kEnglish},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseResourceLanguage(c.wUiLanguage, c.nCodePage), c.wExpected)
+            << std::hex << c.wUiLanguage << " " << std::dec << c.nCodePage;
 }
 
 TEST(ResourceLanguage, TextsDialogsAndMenusLoadInTheChosenLanguage)

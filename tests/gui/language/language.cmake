@@ -1,17 +1,24 @@
-# The program's two languages. The resource tests and the main window's main paths run under code page 1252,
-# where the program is English, and again under 936, where it is Chinese. Each program knows the code page
-# its run is for, so that a locale that did not take effect cannot pass for the other run.
-foreach(codepage 1252 936)
-    if(codepage STREQUAL 1252)
-        set(locale C.UTF-8)
-    else()
-        set(locale zh_CN.UTF-8)
-    endif()
-    trivalen_add_test(gui_resources_${codepage} SOURCES gui/language/ResourcesTest.cpp LIBS framework comctl32 guidriver
+# The program's two languages, which follow the user's interface language. The resource tests and the main
+# window's main paths run under C.UTF-8, where the program is English, and under zh_CN.UTF-8, where it is Chinese;
+# both with the program's UTF-8 code page, and the Chinese ones again under code page 936, as Windows before 10
+# version 1903 runs them (a manifest without activeCodePage). Each program knows the language and the code page
+# its run is for, so that a locale that did not take effect cannot pass for another run.
+foreach(run en:C.UTF-8:0:65001 zh:zh_CN.UTF-8:1:65001 zh936:zh_CN.UTF-8:1:936)
+    string(REPLACE ":" ";" parts ${run})
+    list(GET parts 0 name)
+    list(GET parts 1 locale)
+    list(GET parts 2 chinese)
+    list(GET parts 3 codepage)
+    trivalen_add_test(gui_resources_${name} SOURCES gui/language/ResourcesTest.cpp LIBS framework comctl32 guidriver
                       PROPERTIES ENVIRONMENT TRIVALEN_LC_ALL=${locale})
-    trivalen_add_test(gui_language_${codepage} OWN_MAIN SOURCES gui/language/LanguageTest.cpp
+    trivalen_add_test(gui_language_${name} OWN_MAIN SOURCES gui/language/LanguageTest.cpp
                       LIBS gui_main gui_maindlg_fixture LOCKS "pending;settings"
                       PROPERTIES TIMEOUT 300 ENVIRONMENT TRIVALEN_LC_ALL=${locale})
-    target_compile_definitions(gui_resources_${codepage} PRIVATE TRIVALEN_TEST_CODEPAGE=${codepage})
-    target_compile_definitions(gui_language_${codepage} PRIVATE TRIVALEN_TEST_CODEPAGE=${codepage})
+    foreach(test gui_resources_${name} gui_language_${name})
+        target_compile_definitions(${test} PRIVATE TRIVALEN_TEST_CHINESE=${chinese} TRIVALEN_TEST_CODEPAGE=${codepage})
+        if(codepage EQUAL 936)
+            target_compile_definitions(${test} PRIVATE TRIVALEN_SYSTEM_CODE_PAGE)
+            target_include_directories(${test} PRIVATE ${CMAKE_BINARY_DIR})
+        endif()
+    endforeach()
 endforeach()

@@ -151,7 +151,8 @@ inline SIZE TextExtent(HWND hWindow, HFONT hFont, const std::string& text)
     HDC hDC = GetDC(hWindow);
     HGDIOBJ hOld = SelectObject(hDC, hFont);
     SIZE size = {0, 0};
-    GetTextExtentPoint32A(hDC, text.c_str(), static_cast<int>(text.size()), &size);
+    std::wstring wide = ts::Wide(text);
+    GetTextExtentPoint32W(hDC, wide.c_str(), static_cast<int>(wide.size()), &size);
     SelectObject(hDC, hOld);
     ReleaseDC(hWindow, hDC);
     return size;

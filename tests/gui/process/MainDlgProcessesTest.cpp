@@ -83,7 +83,7 @@ TEST_F(MainDlgProcessesTest, ApplyNamesWhoKeepsEachWaitingRowInItsTipItsLogBlock
 
     // The folder is kept by what lies inside it.
     const std::string holders[] = {userName, loaderName, loaderName + Text("、") + userName};
-    std::string log = ts::ReadFile(LogPath());
+    std::string log = ReadLog();
     for (int nItem = 0; nItem < 3; ++nItem)
     {
         SCOPED_TRACE(nItem);

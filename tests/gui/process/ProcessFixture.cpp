@@ -295,7 +295,13 @@ gui::Capture RenderNotice(HWND hList, const std::string& text)
         SetBkColor(hDC, GetSysColor(COLOR_WINDOW));
         HGDIOBJ hOldFont = SelectObject(hDC, reinterpret_cast<HFONT>(SendMessageA(hList, WM_GETFONT, 0, 0)));
         RECT rect = NoticeRect(hList);
-        DrawTextA(hDC, text.c_str(), -1, &rect, DT_CENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX);
+        // On NT the W call: GDI's A calls read the bytes in the font's code page, not the program's UTF-8. The 9x
+        // line has the A calls only.
+        const UINT uFormat = DT_CENTER | DT_WORDBREAK | DT_NOCLIP | DT_NOPREFIX;
+        if (GetVersion() & 0x80000000)
+            DrawTextA(hDC, text.c_str(), -1, &rect, uFormat);
+        else
+            DrawTextW(hDC, ts::Wide(text).c_str(), -1, &rect, uFormat);
         SelectObject(hDC, hOldFont);
     });
 }

@@ -45,12 +45,14 @@ std::string Program(const Loader& loader)
     return proctest::UseRowOf(loader, "", "").name + " (" + loader.IdText() + ")";
 }
 
-// A file, a folder of its own, a current folder and a file inside a folder, all below one folder.
+// A file, a folder of its own, a current folder and a file inside a folder, all below one folder; with names that
+// no legacy code page spells but UTF-8.
 struct Uses
 {
     explicit Uses(const std::string& folder)
-        : root(folder), file(root + "\\held file.txt"), handleFolder(root + "\\handle folder"),
-          currentFolder(root + "\\current folder"), outer(root + "\\outer"), inner(outer + "\\inner.txt")
+        : root(folder), file(root + ts::Ansi(u8"\\held 한글😀.txt")), handleFolder(root + ts::Ansi(u8"\\handle Данные")),
+          currentFolder(root + ts::Ansi(u8"\\current 中文")), outer(root + ts::Ansi(u8"\\outer Ünïcödé")),
+          inner(outer + ts::Ansi(u8"\\inner 한.txt"))
     {
         ts::MakeFolder(root);
         ts::WriteFile(file, "held");
