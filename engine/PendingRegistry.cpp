@@ -357,6 +357,13 @@ LONG ReadPendingValue(HKEY hKey, CRawValue& value)
     }
 }
 
+// The Session Manager key opened for reading and writing, and the pending value read from it.
+LONG OpenAndReadPendingValue(CRegKey& key, CRawValue& value)
+{
+    LONG lResult = OpenSessionManagerKey(key);
+    return lResult == ERROR_SUCCESS ? ReadPendingValue(key, value) : lResult;
+}
+
 // Writes the list as REG_MULTI_SZ, the type MoveFileEx adds to (it refuses a REG_BINARY value), or removes the
 // value when no pair is left.
 LONG WriteList(HKEY hKey, const std::vector<BYTE>& data)
@@ -506,7 +513,7 @@ BOOL IsLastPendingOperation(const char* pszSource, const char* pszTarget, BOOL b
     CRawValue value;
     std::string source, target;
     bool bMark = false;
-    if (OpenSessionManagerKey(key) != ERROR_SUCCESS || ReadPendingValue(key, value) != ERROR_SUCCESS ||
+    if (OpenAndReadPendingValue(key, value) != ERROR_SUCCESS ||
         !FindLastPairOn(value, fullSource.c_str(), fullTarget.c_str(), source, target, bMark))
         return FALSE;
     return IsSamePath(source.c_str(), fullSource.c_str()) && IsSamePath(target.c_str(), fullTarget.c_str()) &&
@@ -625,9 +632,7 @@ DWORD ReadPendingRegistry(CEntryArray& entries)
         return lock.GetError();
     CRegKey key;
     CRawValue value;
-    LONG lResult = OpenSessionManagerKey(key);
-    if (lResult == ERROR_SUCCESS)
-        lResult = ReadPendingValue(key, value);
+    LONG lResult = OpenAndReadPendingValue(key, value);
     if (lResult != ERROR_SUCCESS)
         return lResult == ERROR_FILE_NOT_FOUND ? 0 : static_cast<DWORD>(lResult);
     if (!IsListType(value.dwType))
@@ -663,9 +668,7 @@ BOOL BackupPendingRegistry()
     own.swap(g_ownPairs);
     CRegKey key;
     CRawValue value;
-    LONG lResult = OpenSessionManagerKey(key);
-    if (lResult == ERROR_SUCCESS)
-        lResult = ReadPendingValue(key, value);
+    LONG lResult = OpenAndReadPendingValue(key, value);
     // Without the list or the rights to it, there is nothing to take off unless this process read or
     // registered pairs.
     if (lResult == ERROR_FILE_NOT_FOUND || (lResult != ERROR_SUCCESS && own.empty()))
@@ -698,9 +701,7 @@ BOOL AppendPairNow(const std::string& bytes)
         return FailWith(lock.GetError());
     CRegKey key;
     CRawValue value;
-    LONG lResult = OpenSessionManagerKey(key);
-    if (lResult == ERROR_SUCCESS)
-        lResult = ReadPendingValue(key, value);
+    LONG lResult = OpenAndReadPendingValue(key, value);
     if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND)
         return FailWith(lResult);
     return RewriteList(key, value, [&](const CRawValue& now) {
@@ -741,7 +742,7 @@ BOOL IsPendingRegistryPath(const char* pszPath, BOOL bSource)
         return TRUE;
     CRegKey key;
     CRawValue value;
-    if (OpenSessionManagerKey(key) != ERROR_SUCCESS || ReadPendingValue(key, value) != ERROR_SUCCESS)
+    if (OpenAndReadPendingValue(key, value) != ERROR_SUCCESS)
         return FALSE;
     return NamesPath(value, pszPath, bSource);
 }
@@ -997,9 +998,7 @@ void WriteCollectedTogether(size_t nBegin, size_t nEnd)
         return FailCollected(nBegin, nEnd, lock.GetError());
     CRegKey key;
     CRawValue value;
-    LONG lResult = OpenSessionManagerKey(key);
-    if (lResult == ERROR_SUCCESS)
-        lResult = ReadPendingValue(key, value);
+    LONG lResult = OpenAndReadPendingValue(key, value);
     if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND)
         return FailCollected(nBegin, nEnd, static_cast<DWORD>(lResult));
     // MoveFileEx adds only to a REG_MULTI_SZ list, and whatever follows a torn pair is read by no one: such a
