@@ -236,6 +236,20 @@ std::string SystemErrorText(DWORD dwError)
 
 HeldFile::HeldFile(const std::string& path, bool bWindow)
 {
+    // A holder that gave up at once (seen once under a loaded machine, its cause not left behind) is started
+    // again, so that a test meets the sharing violation it was written for.
+    for (int nAttempt = 0; nAttempt < 3 && m_hProcess == nullptr; ++nAttempt)
+    {
+        if (nAttempt > 0)
+            Sleep(200);
+        Start(path, bWindow);
+    }
+    if (m_hProcess == nullptr)
+        ADD_FAILURE() << "no holder could hold " << path;
+}
+
+void HeldFile::Start(const std::string& path, bool bWindow)
+{
     static std::atomic<int> nMarker{0};
     char szTemp[MAX_PATH];
     GetTempPathA(MAX_PATH, szTemp);
@@ -251,13 +265,18 @@ HeldFile::HeldFile(const std::string& path, bool bWindow)
     CloseHandle(pi.hThread);
     m_hProcess = pi.hProcess;
     m_dwProcessId = pi.dwProcessId;
-    for (int i = 0; i < 200 && !Exists(marker); ++i)
+    for (int i = 0; i < 400 && !Exists(marker); ++i)
     {
         if (WaitForSingleObject(m_hProcess, 50) == WAIT_OBJECT_0)
             break;
     }
     if (!Exists(marker))
+    {
+        DWORD dwExit = 0;
+        GetExitCodeProcess(m_hProcess, &dwExit);
+        fprintf(stderr, "holder of %s did not hold it (exit code %lu)\n", path.c_str(), dwExit);
         Release();
+    }
     DeleteFileA(marker.c_str());
 }
 

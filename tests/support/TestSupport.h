@@ -83,6 +83,8 @@ public:
     void Release();
 
 private:
+    void Start(const std::string& path, bool bWindow);
+
     HANDLE m_hProcess = nullptr;
     DWORD m_dwProcessId = 0;
 };
