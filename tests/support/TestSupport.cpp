@@ -268,17 +268,36 @@ std::string NewMarkerPath(const char* pszPrefix)
 
 HeldFile::HeldFile(const std::string& path, bool bWindow)
 {
+    // A holder that gave up at once (seen once under a loaded machine, its cause not left behind) is started
+    // again, so that a test meets the sharing violation it was written for.
+    for (int nAttempt = 0; nAttempt < 3 && !m_process.IsValid(); ++nAttempt)
+    {
+        if (nAttempt > 0)
+            Sleep(200);
+        Start(path, bWindow);
+    }
+    if (!m_process.IsValid())
+        ADD_FAILURE() << "no holder could hold " << path;
+}
+
+void HeldFile::Start(const std::string& path, bool bWindow)
+{
     std::string marker = NewMarkerPath("holder");
     std::string cmd = Quote(HelperPath("holder.exe")) + " " + Quote(path) + " " + Quote(marker) + (bWindow ? " window" : "");
     if (!StartProcess(cmd, m_process, &m_dwProcessId))
         return;
-    for (int i = 0; i < 200 && !Exists(marker); ++i)
+    for (int i = 0; i < 400 && !Exists(marker); ++i)
     {
         if (WaitForSingleObject(m_process, 50) == WAIT_OBJECT_0)
             break;
     }
     if (!Exists(marker))
+    {
+        DWORD dwExit = 0;
+        GetExitCodeProcess(m_process, &dwExit);
+        fprintf(stderr, "holder of %s did not hold it (exit code %lu)\n", path.c_str(), dwExit);
         Release();
+    }
     DeleteFileA(marker.c_str());
 }
 

@@ -112,6 +112,8 @@ public:
     void Release();
 
 private:
+    void Start(const std::string& path, bool bWindow);
+
     CHandle m_process;
     DWORD m_dwProcessId = 0;
 };

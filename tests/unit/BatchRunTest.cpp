@@ -229,6 +229,7 @@ TEST_F(BatchRunTest, PendingListRunsAgainAndRegistersWhatIsStillHeld)
     ts::WriteFile(free, "x");
     ts::WriteFile(held, "x");
     ts::HeldFile holder(held);
+    ASSERT_TRUE(holder.IsHeld());
     std::vector<std::string> pending = {Nt(held), "", Nt(gone), "", Nt(free), ""};
     ts::WritePendingPairs(pending);
 
