@@ -1,7 +1,8 @@
 #include "engine/BatchRun.h"
 
+#include "engine/FileIdentity.h"
+#include "engine/PathRules.h"
 #include "engine/PendingRegistry.h"
-#include "engine/Platform.h"
 #include "engine/RunReport.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"

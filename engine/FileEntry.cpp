@@ -1,9 +1,11 @@
 #include "engine/FileEntry.h"
 
+#include "engine/FileIdentity.h"
 #include "engine/FileVersionInfo.h"
+#include "engine/PathRules.h"
 #include "engine/PendingRegistry.h"
-#include "engine/Platform.h"
 #include "engine/Protection.h"
+#include "engine/SystemInfo.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
 #include "framework/LongPath.h"

@@ -1,6 +1,8 @@
 #include "engine/PendingRegistry.h"
 
-#include "engine/Platform.h"
+#include "engine/FileIdentity.h"
+#include "engine/PathRules.h"
+#include "engine/SystemInfo.h"
 #include "engine/WininitStore.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"

@@ -1,6 +1,6 @@
 #include "engine/Protection.h"
 
-#include "engine/Platform.h"
+#include "engine/SystemInfo.h"
 #include "framework/Handle.h"
 #include "framework/Strings.h"
 #include "framework/SystemCalls.h"

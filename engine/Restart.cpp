@@ -1,6 +1,6 @@
 #include "engine/Restart.h"
 
-#include "engine/Platform.h"
+#include "engine/SystemInfo.h"
 #include "framework/Handle.h"
 
 BOOL EnablePrivilege(const char* pszName, BOOL bEnable)

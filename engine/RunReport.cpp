@@ -1,6 +1,6 @@
 #include "engine/RunReport.h"
 
-#include "engine/Platform.h"
+#include "engine/SystemInfo.h"
 #include "framework/Resources.h"
 #include "framework/Strings.h"
 #include "resource.h"

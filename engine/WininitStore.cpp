@@ -1,6 +1,7 @@
 #include "engine/WininitStore.h"
 
-#include "engine/Platform.h"
+#include "engine/FileIdentity.h"
+#include "engine/PathRules.h"
 #include "framework/Handle.h"
 #include "framework/Path.h"
 #include "framework/Strings.h"

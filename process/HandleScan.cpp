@@ -1,6 +1,7 @@
 #include "process/HandleScan.h"
 
-#include "engine/Platform.h"
+#include "engine/PathRules.h"
+#include "engine/SystemInfo.h"
 #include "framework/Handle.h"
 #include "framework/Strings.h"
 #include "framework/SystemCalls.h"

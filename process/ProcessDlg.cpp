@@ -1,6 +1,6 @@
 #include "process/ProcessDlg.h"
 
-#include "engine/Platform.h"
+#include "engine/FileIdentity.h"
 #include "framework/Strings.h"
 #include "resource.h"
 

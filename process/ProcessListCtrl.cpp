@@ -1,6 +1,6 @@
 #include "process/ProcessListCtrl.h"
 
-#include "engine/Platform.h"
+#include "engine/SystemInfo.h"
 #include "engine/Wow64.h"
 #include "framework/App.h"
 #include "framework/Handle.h"

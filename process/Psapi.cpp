@@ -1,6 +1,6 @@
 #include "process/Psapi.h"
 
-#include "engine/Platform.h"
+#include "engine/SystemInfo.h"
 #include "framework/SystemCalls.h"
 
 #include <string>

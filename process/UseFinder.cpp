@@ -1,6 +1,7 @@
 #include "process/UseFinder.h"
 
-#include "engine/Platform.h"
+#include "engine/FileIdentity.h"
+#include "engine/SystemInfo.h"
 #include "framework/Handle.h"
 #include "framework/Resources.h"
 #include "framework/Strings.h"

@@ -1,7 +1,8 @@
 #include "ui/AddCommands.h"
 
 #include "engine/BatchRun.h"
-#include "engine/Platform.h"
+#include "engine/PathRules.h"
+#include "engine/SystemInfo.h"
 #include "framework/App.h"
 #include "framework/Handle.h"
 #include "framework/Resources.h"

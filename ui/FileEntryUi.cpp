@@ -1,6 +1,7 @@
 #include "ui/FileEntryUi.h"
 
-#include "engine/Platform.h"
+#include "engine/PathRules.h"
+#include "engine/SystemInfo.h"
 #include "framework/App.h"
 #include "framework/Menu.h"
 #include "framework/Resources.h"

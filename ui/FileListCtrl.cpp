@@ -1,6 +1,5 @@
 #include "ui/FileListCtrl.h"
 
-#include "engine/Platform.h"
 #include "framework/App.h"
 #include "framework/Menu.h"
 #include "framework/Resources.h"

@@ -1,7 +1,7 @@
 #include "ui/MainDlg.h"
 
-#include "engine/Platform.h"
 #include "engine/PendingRegistry.h"
+#include "engine/SystemInfo.h"
 #include "framework/App.h"
 #include "framework/Menu.h"
 #include "framework/Resources.h"

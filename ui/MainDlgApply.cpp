@@ -1,9 +1,10 @@
 #include "ui/MainDlg.h"
 
 #include "engine/BatchRun.h"
+#include "engine/FileIdentity.h"
 #include "engine/PendingRegistry.h"
-#include "engine/Platform.h"
 #include "engine/Restart.h"
+#include "engine/SystemInfo.h"
 #include "framework/App.h"
 #include "framework/Resources.h"
 #include "framework/StdioFile.h"

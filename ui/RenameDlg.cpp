@@ -1,6 +1,7 @@
 #include "ui/RenameDlg.h"
 
-#include "engine/Platform.h"
+#include "engine/FileIdentity.h"
+#include "engine/PathRules.h"
 #include "framework/App.h"
 #include "framework/LongPath.h"
 #include "framework/Path.h"

@@ -1,6 +1,8 @@
 #include "ui/UpdateDlg.h"
 
-#include "engine/Platform.h"
+#include "engine/FileIdentity.h"
+#include "engine/PathRules.h"
+#include "engine/SystemInfo.h"
 #include "framework/App.h"
 #include "framework/Resources.h"
 #include "framework/Strings.h"

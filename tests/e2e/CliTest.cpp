@@ -1,6 +1,6 @@
 // trivalen.exe as a batch file sees it: the command line in, the exit code out, and what the run
 // left on disk and in the prefix's pending list.
-#include "engine/Platform.h"
+#include "engine/PathRules.h"
 #include "tests/support/ProcessWindows.h"
 #include "tests/support/TestSupport.h"
 

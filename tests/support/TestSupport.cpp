@@ -3,7 +3,7 @@
 #include "tests/support/ProcessWindows.h"
 
 #include "engine/PendingRegistry.h"
-#include "engine/Platform.h"
+#include "engine/SystemInfo.h"
 #include "framework/Handle.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "engine/FileEntry.h"
 #include "engine/PendingRegistry.h"
-#include "engine/Platform.h"
 #include "engine/Protection.h"
+#include "engine/SystemInfo.h"
 #include "tests/support/SystemCallOverride.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "engine/BatchRun.h"
 #include "engine/PendingRegistry.h"
-#include "engine/Platform.h"
+#include "engine/SystemInfo.h"
 #include "engine/WininitStore.h"
 #include "tests/support/SystemCallOverride.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,7 @@
 # Unit tests of the engine and the command line on real files and the prefix's real registry.
 # Tests that touch the system's pending list take the lock "pending"; WININIT.INI is "wininit".
-set(TRIVALEN_PLATFORM_TESTS unit/PlatformTest.cpp unit/PathTest.cpp unit/LongPathTest.cpp unit/CommandLineTest.cpp
+set(TRIVALEN_PLATFORM_TESTS unit/SystemInfoTest.cpp unit/PathRulesTest.cpp unit/FileIdentityTest.cpp
+    unit/StringsTest.cpp unit/AppTest.cpp unit/PathTest.cpp unit/LongPathTest.cpp unit/CommandLineTest.cpp
     unit/FileVersionInfoTest.cpp unit/WindowTest.cpp ${CMAKE_SOURCE_DIR}/app/AppCommandLineInfo.cpp)
 trivalen_add_test(unit_platform SOURCES ${TRIVALEN_PLATFORM_TESTS})
 # The same under code page 936, as Windows before 10 version 1903 runs the program on a Chinese system (a manifest

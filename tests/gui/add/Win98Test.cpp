@@ -2,7 +2,7 @@
 // and the update dialog refuse such a folder with message 25, and a drop leaves such items out.
 #include "tests/gui/add/AddSupport.h"
 
-#include "engine/Platform.h"
+#include "engine/SystemInfo.h"
 #include "resource.h"
 
 #include <shellapi.h>

@@ -2,7 +2,7 @@
 // handle table exists: the list says that nothing can tell who uses a file, and what Apply does about it.
 #include "tests/gui/process/ProcessFixture.h"
 
-#include "engine/Platform.h"
+#include "engine/SystemInfo.h"
 #include "tests/support/SystemCallOverride.h"
 
 using proctest::ProcessDlgTest;
