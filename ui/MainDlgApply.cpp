@@ -1,7 +1,6 @@
 #include "ui/MainDlg.h"
 
 #include "engine/BatchRun.h"
-#include "engine/PendingRegistry.h"
 #include "engine/Platform.h"
 #include "engine/Restart.h"
 #include "framework/App.h"

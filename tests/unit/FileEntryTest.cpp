@@ -1,5 +1,4 @@
 #include "engine/FileEntry.h"
-#include "engine/PendingRegistry.h"
 #include "engine/Platform.h"
 #include "engine/Protection.h"
 #include "tests/support/SystemCallOverride.h"
