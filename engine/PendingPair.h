@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,3 +36,12 @@ struct CPendingPair
 };
 
 typedef std::vector<CPendingPair> CPendingPairs;
+
+// Gives up one count of a pair that a store has in hand (its bytes, or its line): the pair stays on the store at the
+// next clearing.
+inline void Disown(std::map<std::string, int>& own, const std::string& bytes)
+{
+    auto it = own.find(bytes);
+    if (it != own.end() && --it->second == 0)
+        own.erase(it);
+}

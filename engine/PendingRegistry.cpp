@@ -647,11 +647,8 @@ DWORD ReadPendingRegistry(CPendingPairs& pairs)
 
 void KeepRegistryPair(size_t nId)
 {
-    if (nId >= g_loadedPairs.size())
-        return;
-    auto it = g_ownPairs.find(g_loadedPairs[nId]);
-    if (it != g_ownPairs.end() && --it->second == 0)
-        g_ownPairs.erase(it);
+    if (nId < g_loadedPairs.size())
+        Disown(g_ownPairs, g_loadedPairs[nId]);
 }
 
 BOOL BackupPendingRegistry()

@@ -531,11 +531,8 @@ DWORD ReadWininitRenames(CPendingPairs& pairs)
 
 void KeepWininitLine(size_t nId)
 {
-    if (nId >= g_loadedLines.size())
-        return;
-    auto it = g_ownLines.find(g_loadedLines[nId]);
-    if (it != g_ownLines.end() && --it->second == 0)
-        g_ownLines.erase(it);
+    if (nId < g_loadedLines.size())
+        Disown(g_ownLines, g_loadedLines[nId]);
 }
 
 BOOL IsWininitPath(const char* pszPath, BOOL bSource)
