@@ -4,7 +4,7 @@
 //   parts wininit <count>  the 9x/Me store's writer: appends count deletes to WININIT.INI one by one, as a run on that
 //                          line registers them, and removes the file; prints "<ms of the first half> <ms of the second>"
 #include "engine/BatchRun.h"
-#include "engine/PendingRegistry.h"
+#include "engine/PendingOperations.h"
 #include "engine/WininitStore.h"
 
 #include <mbctype.h>
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     if (argc == 2 && strcmp(argv[1], "pending") == 0)
     {
         double t0 = NowMs();
-        LoadPendingOperations(entries);
+        LoadPendingEntries(entries);
         double t1 = NowMs();
         ClearPendingOperations();
         double t2 = NowMs();

@@ -2,14 +2,19 @@
 
 #include "engine/FileIdentity.h"
 #include "engine/PathRules.h"
-#include "engine/PendingRegistry.h"
+#include "engine/PendingOperations.h"
 #include "engine/RunReport.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
 #include "framework/LongPath.h"
 #include "framework/Path.h"
+#include "framework/Strings.h"
+
+#include <new>
 
 #include <cstring>
+#include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -87,7 +92,8 @@ RunOutcome RunPendingOperations(BOOL bAllowDowngrade)
     if (!lock.IsHeld())
         return FailedRun(DescribePendingListLockFailure(lock.GetError()));
     CEntryArray entries;
-    DWORD dwRead = LoadPendingOperations(entries);
+    std::vector<size_t> pairIds;
+    DWORD dwRead = LoadPendingEntries(entries, &pairIds);
     BOOL bOutOfMemory = dwRead == ERROR_NOT_ENOUGH_MEMORY;
     if (!ClearPendingOperations())
         return FailedRun(DescribePendingListNotCleared(GetLastError()));
@@ -97,13 +103,13 @@ RunOutcome RunPendingOperations(BOOL bAllowDowngrade)
     RunOutcome outcome = ExecuteAndNoteFailure(entries, bAllowDowngrade, [&](size_t i) {
         const CFileEntry& entry = *entries[i];
         if (!entry.IsDone() && entry.m_nStatus != statusDelayed && !IsFinalFailure(entry) &&
-            !PutBackPendingPair(&entry) && notPutBack.empty())
+            !PutBackPendingPair(pairIds[i]) && notPutBack.empty())
             notPutBack = DescribePairNotPutBack(entry, GetLastError());
     });
     // A put-back written with the run's registrations fails only once they are written.
     for (size_t i = 0; i < entries.size() && notPutBack.empty(); ++i)
     {
-        if (DWORD dwError = GetPutBackError(entries[i].get()))
+        if (DWORD dwError = GetPutBackError(pairIds[i]))
             notPutBack = DescribePairNotPutBack(*entries[i], dwError);
     }
     outcome.bOutOfMemory = bOutOfMemory;
@@ -122,6 +128,63 @@ RunOutcome RunPendingOperations(BOOL bAllowDowngrade)
     return outcome;
 }
 } // namespace
+
+namespace
+{
+// The source of a pending pair as the restart will find it. FALSE for a pair that has nothing to do: its source has
+// gone and no earlier pair creates it, so the restart would drop it too. Only a source that is not there has gone;
+// one the system cannot look at now (too many open files, say) is still pending, with the reason in dwKeptError.
+bool LookAtPendingSource(const CPendingPair& pair, bool bCreated, DWORD& dwAttributes, DWORD& dwKeptError)
+{
+    dwKeptError = pair.dwKeptError;
+    dwAttributes = INVALID_FILE_ATTRIBUTES;
+    if (dwKeptError != 0)
+        return true;
+    dwAttributes = GetRealFileAttributes(pair.source.c_str());
+    if (dwAttributes != INVALID_FILE_ATTRIBUTES)
+        return true;
+    DWORD dwError = GetLastError();
+    if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND)
+        return bCreated;
+    dwKeptError = dwError != 0 ? dwError : ERROR_CANT_ACCESS_FILE;
+    KeepPendingPair(pair);
+    return true;
+}
+} // namespace
+
+DWORD LoadPendingEntries(CEntryArray& entries, std::vector<size_t>* pPairIds)
+{
+    CPendingPairs pairs;
+    DWORD dwRead = LoadPendingPairs(pairs);
+    try
+    {
+        // The targets of the pairs so far, which the restart creates before it comes to a later pair.
+        std::unordered_set<std::string> created;
+        for (const CPendingPair& pair : pairs)
+        {
+            bool bCreated = pair.dwKeptError == 0 && created.count(FoldCaseMultiByte(pair.source.c_str())) > 0;
+            if (pair.bTargetRead)
+                created.insert(FoldCaseMultiByte(pair.target.c_str()));
+            DWORD dwAttributes, dwKeptError;
+            if (!LookAtPendingSource(pair, bCreated, dwAttributes, dwKeptError))
+                continue;
+            if (pPairIds != nullptr)
+                pPairIds->push_back(pair.nId);
+            if (!AppendNewEntry(entries, pair.source.c_str(), pair.target.c_str(), dwAttributes, pair.nMark))
+            {
+                if (pPairIds != nullptr)
+                    pPairIds->pop_back();
+                return ERROR_NOT_ENOUGH_MEMORY;
+            }
+            entries.back()->m_dwKeptError = dwKeptError;
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    return dwRead;
+}
 
 DWORD ExpandFolder(CEntryArray& entries, const char* pszFolder)
 {

@@ -9,6 +9,13 @@
 #include <functional>
 #include <vector>
 
+// The system's pending operations as entries, in their order: one for each pair whose source exists, or is
+// created by an earlier pair; a pair the program cannot carry out (its form, a name the code page cannot spell, a
+// source it cannot look at) gives an entry that only shows it (m_dwKeptError) and stays pending. pPairIds, where
+// given, receives each entry's pair number (PutBackPendingPair). 0 when the whole store was read, else why some or
+// all of it could not be: ERROR_NOT_ENOUGH_MEMORY when an entry could not be made, which the caller reports.
+DWORD LoadPendingEntries(CEntryArray& entries, std::vector<size_t>* pPairIds = nullptr);
+
 // Appends delete entries for everything below the folder, children before their folder. 0, or why not:
 // ERROR_NOT_ENOUGH_MEMORY when an entry could not be made, which the caller reports.
 DWORD ExpandFolder(CEntryArray& entries, const char* pszFolder);

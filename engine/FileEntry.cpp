@@ -3,7 +3,7 @@
 #include "engine/FileIdentity.h"
 #include "engine/FileVersionInfo.h"
 #include "engine/PathRules.h"
-#include "engine/PendingRegistry.h"
+#include "engine/PendingOperations.h"
 #include "engine/Protection.h"
 #include "engine/SystemInfo.h"
 #include "engine/Wow64.h"
@@ -254,14 +254,6 @@ void CFileEntry::Classify(DWORD dwSourceAttributes)
         m_nAction = actionRename;
     else
         m_nAction = actionMove;
-}
-
-void CFileEntry::SetReplaceMark(ReplaceMark nReplaceMark)
-{
-    m_nReplaceMark = nReplaceMark;
-    // Without the mark an existing target makes no replace: the entry stays the rename or move that the pair is.
-    if (m_nReplaceMark == replaceNever && m_nAction == actionReplace)
-        m_nAction = IsSameFolder(m_strSource.c_str(), m_strTarget.c_str()) ? actionRename : actionMove;
 }
 
 EntryStatus CFileEntry::Execute(BOOL bAllowDowngrade)

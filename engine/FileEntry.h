@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/PendingPair.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -25,15 +27,6 @@ enum EntryStatus
     statusDelayed = 6,
 };
 
-// How a registration for the restart treats a target that exists: as the disk says when it is made, or as the
-// pending list that the entry was read from said (its "!" mark, kept so that the entry does what the restart would).
-enum ReplaceMark
-{
-    replaceByTarget = 0,
-    replaceExisting = 1,
-    replaceNever = 2,
-};
-
 // One rename, delete, move or replace of a file or folder, and the outcome of its last attempt.
 class CFileEntry
 {
@@ -48,8 +41,6 @@ public:
     CFileEntry& operator=(const CFileEntry&) = delete;
 
     void Classify();
-    // Keeps the "!" mark of the pending pair the entry was read from (ReplaceMark).
-    void SetReplaceMark(ReplaceMark nReplaceMark);
     EntryStatus Execute(BOOL bAllowDowngrade);
     // The registration that Execute made for the restart did not reach the system (a run writes its registrations
     // together, after every entry has run): the entry fails with that reason, and the read-only flag that Execute
@@ -105,10 +96,6 @@ private:
     std::string m_strFlagCleared;  // empty when Execute cleared no flag that a registration keeps cleared
     DWORD m_dwClearedAttributes;
 };
-
-// The reason given to a pending pair whose form the program does not know: it cannot tell what the restart makes
-// of such a pair.
-const DWORD kUnknownPendingForm = ERROR_NOT_SUPPORTED;
 
 // Entries collected before they reach the list, each owned by the array until the list takes it.
 typedef std::vector<std::unique_ptr<CFileEntry>> CEntryArray;

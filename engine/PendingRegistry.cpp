@@ -1,9 +1,7 @@
 #include "engine/PendingRegistry.h"
 
-#include "engine/FileIdentity.h"
 #include "engine/PathRules.h"
-#include "engine/SystemInfo.h"
-#include "engine/WininitStore.h"
+#include "engine/PendingListLock.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
 #include "framework/LongPath.h"
@@ -23,7 +21,6 @@
 const char kSessionManagerKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 const char kPendingValue[] = "PendingFileRenameOperations";
 const char kPendingBackupValue[] = "PendingFileRenameOperations.Backup";
-const char kPendingListMutex[] = "Trivalen.PendingOperations";
 
 namespace
 {
@@ -195,68 +192,30 @@ CPendingString ReadString(const CRawValue& value, size_t nBegin, size_t nTermina
     return read;
 }
 
-// What the reader makes of one pair.
-enum PairKind
-{
-    pairRun,   // an entry that carries it out; the pair goes off the list when it is cleared
-    pairGone,  // its source has gone: no entry, and the pair goes off the list as the restart would drop it
-    pairKept,  // an entry that only shows it: the program cannot carry it out, and it stays on the list
-};
-
-struct CReadPair
-{
-    PairKind nKind = pairRun;
-    std::string source;
-    std::string target;
-    ReplaceMark nMark = replaceNever;
-    DWORD dwAttributes = INVALID_FILE_ATTRIBUTES;
-    DWORD dwKeptError = 0;
-};
-
-// Classifies a pair; targets holds the targets of the pairs before it, which the restart creates, and gets this
-// pair's.
-CReadPair ReadPair(const CRawValue& value, const CRawPair& pair, std::unordered_set<std::string>& targets)
+// A pair as the program reads it: what it cannot carry out gets its reason.
+CPendingPair ReadPair(const CRawValue& value, const CRawPair& pair)
 {
     CPendingString source = ReadString(value, pair.nSource, pair.nTarget - kUnit, false);
     CPendingString target = ReadString(value, pair.nTarget, pair.nEnd - kUnit, true);
-    CReadPair read;
+    CPendingPair read;
     read.source = source.text;
     read.target = target.text;
     read.nMark = pair.nEnd - pair.nTarget > kUnit && value.data[pair.nTarget] == '!' && value.data[pair.nTarget + 1] == 0
                      ? replaceExisting
                      : replaceNever;
-    bool bMade = source.bRead && targets.count(FoldCaseMultiByte(read.source.c_str())) > 0;
-    if (target.bRead && !read.target.empty())
-        targets.insert(FoldCaseMultiByte(read.target.c_str()));
+    read.bTargetRead = target.bRead && !read.target.empty();
     if (!source.bRead || !target.bRead)
-    {
-        read.nKind = pairKept;
         read.dwKeptError = source.bKnown && target.bKnown ? ERROR_NO_UNICODE_TRANSLATION : kUnknownPendingForm;
-        return read;
-    }
-    read.dwAttributes = GetRealFileAttributes(read.source.c_str());
-    if (read.dwAttributes != INVALID_FILE_ATTRIBUTES)
-        return read;
-    // Only a source that is not there is gone; one the system cannot look at now (too many open files, a path
-    // too long for the ANSI functions) is still pending.
-    DWORD dwError = GetLastError();
-    if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND)
-    {
-        read.nKind = bMade ? pairRun : pairGone;
-        return read;
-    }
-    read.nKind = pairKept;
-    read.dwKeptError = dwError != 0 ? dwError : ERROR_CANT_ACCESS_FILE;
     return read;
 }
 
-// The pairs of the system's list that this process has in hand, by their bytes: those its reader took (into
-// entries, or as void for a source that has gone) and those its entries registered since. Clearing takes these
+// The pairs of the system's list that this process has in hand, by their bytes: those its reader took (to carry
+// out, or as void for a source that has gone) and those it registered since. Clearing takes these
 // off the list and writes every other pair back, so that what other processes registered in the meantime and
 // what the program cannot carry out still happens at the restart.
 std::map<std::string, int> g_ownPairs;
-// The bytes of the pair that each entry of the last read came from, for putting a pair back.
-std::unordered_map<const CFileEntry*, std::string> g_loadedPairs;
+// The bytes of each pair of the last read, by its number, for putting a pair back.
+std::vector<std::string> g_loadedPairs;
 
 void AppendWide(std::string& bytes, const std::wstring& text)
 {
@@ -295,9 +254,8 @@ void OwnRegistered(const char* pszSource, const char* pszTarget, BOOL bReplaceEx
     }
 }
 
-// Owns a pair the reader took, and remembers where an entry made of it came from; FALSE when memory ran out and
-// the pair is not owned (it stays on the list).
-bool OwnReadPair(const std::string& bytes, const CFileEntry* pEntry)
+// Owns a pair the reader took; FALSE when memory ran out and the pair is not owned (it stays on the list).
+bool OwnReadPair(const std::string& bytes)
 {
     try
     {
@@ -306,15 +264,6 @@ bool OwnReadPair(const std::string& bytes, const CFileEntry* pEntry)
     catch (const std::bad_alloc&)
     {
         return false;
-    }
-    try
-    {
-        if (pEntry != nullptr)
-            g_loadedPairs[pEntry] = bytes;
-    }
-    catch (const std::bad_alloc&)
-    {
-        // The pair cannot be put back then; the run still fails it.
     }
     return true;
 }
@@ -526,195 +475,6 @@ BOOL IsLastPendingOperation(const char* pszSource, const char* pszTarget, BOOL b
 
 namespace
 {
-// The thread that holds the mutex through an outer lock, 0 when none does; written only by that thread.
-volatile LONG g_nLockOwner = 0;
-// A window-less run that waited out its time once does not wait again for each later registration.
-DWORD g_dwTimedOut = 0;
-
-// The mutex, global on the NT line so that runs in other sessions wait as well; Windows 9x/Me knows no such
-// prefix. A name taken by another kind of object is no lock: no other name is tried.
-HANDLE CreateListMutex()
-{
-    std::string name = IsWindowsNT() ? std::string("Global\\") + kPendingListMutex : kPendingListMutex;
-    return CreateMutexA(nullptr, FALSE, name.c_str());
-}
-} // namespace
-
-CPendingListLock::CPendingListLock(CPendingListWait* pWait) : m_bOwned(FALSE), m_bNested(FALSE), m_dwError(0)
-{
-    // The system grants a mutex at once to the thread that holds it; asking it again costs four calls to the server
-    // for every operation that a long run registers.
-    if (static_cast<DWORD>(InterlockedCompareExchange(&g_nLockOwner, 0, 0)) == GetCurrentThreadId())
-    {
-        m_bOwned = m_bNested = TRUE;
-        return;
-    }
-    if (pWait == nullptr && g_dwTimedOut != 0)
-    {
-        m_dwError = g_dwTimedOut;
-        return;
-    }
-    m_mutex.Attach(CreateListMutex());
-    if (!m_mutex.IsValid())
-    {
-        m_dwError = GetLastError() != 0 ? GetLastError() : ERROR_INVALID_HANDLE;
-        return;
-    }
-    DWORD dwWait = pWait != nullptr ? pWait->Wait(m_mutex, kPendingListWaitMs)
-                                    : WaitForSingleObject(m_mutex, kPendingListWaitMs);
-    // A holder that ended without letting go leaves the mutex abandoned, and it is ours now.
-    m_bOwned = dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED;
-    if (m_bOwned)
-        InterlockedExchange(&g_nLockOwner, static_cast<LONG>(GetCurrentThreadId()));
-    else if (dwWait == WAIT_TIMEOUT)
-        m_dwError = ERROR_TIMEOUT;
-    else
-        m_dwError = GetLastError() != 0 ? GetLastError() : ERROR_INVALID_HANDLE;
-    if (pWait == nullptr && m_dwError == ERROR_TIMEOUT)
-        g_dwTimedOut = m_dwError;
-}
-
-CPendingListLock::~CPendingListLock()
-{
-    if (m_bOwned && !m_bNested)
-    {
-        InterlockedExchange(&g_nLockOwner, 0);
-        ReleaseMutex(m_mutex);
-    }
-}
-
-namespace
-{
-bool CollectRegistration(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting);
-
-// pszTarget: null for a delete. bDedupe: outside a run that holds the list, where a registration may find its very
-// operation pending already, registered by another run.
-BOOL RegisterNow(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting, BOOL bDedupe)
-{
-    // Inside a run of many (processlist, Apply) the list was just cleared of what the run read, so only a
-    // registration of its own may find its operation pending already.
-    if (IsWindowsNT() && bDedupe && IsLastPendingOperation(pszSource, pszTarget, bReplaceExisting))
-        return TRUE;
-    DWORD dwFlags = MOVEFILE_DELAY_UNTIL_REBOOT;
-    if (bReplaceExisting)
-        dwFlags |= MOVEFILE_REPLACE_EXISTING;
-    SetLastError(0);
-    if (SystemCalls().pfnMoveFileEx(pszSource, pszTarget, dwFlags))
-    {
-        OwnRegistered(pszSource, pszTarget, bReplaceExisting);
-        return TRUE;
-    }
-    DWORD dwError = GetLastError();
-    if (dwError == ERROR_CALL_NOT_IMPLEMENTED)
-        return WriteWininitRename(pszSource, pszTarget);
-    // Wine's MoveFileEx refuses to add to a list of another type without saying why.
-    return FailWith(dwError != 0 ? dwError : ERROR_CANTWRITE);
-}
-} // namespace
-
-BOOL ScheduleDelayedOperation(const char* pszSource, const char* pszTarget, int nReplaceMark)
-{
-    BOOL bTarget = pszTarget != nullptr && *pszTarget != '\0';
-    BOOL bReplaceExisting = bTarget && (nReplaceMark == replaceExisting ||
-                                        (nReplaceMark == replaceByTarget && IsExistingFile(pszTarget)));
-    if (CollectRegistration(pszSource, bTarget ? pszTarget : nullptr, bReplaceExisting))
-        return TRUE;
-    CPendingListLock lock;
-    if (!lock.IsHeld())
-        return FailWith(lock.GetError());
-    return RegisterNow(pszSource, bTarget ? pszTarget : nullptr, bReplaceExisting, !lock.IsNested());
-}
-
-DWORD ReadPendingRegistry(CEntryArray& entries)
-{
-    CPendingListLock lock;
-    g_ownPairs.clear();
-    g_loadedPairs.clear();
-    if (!lock.IsHeld())
-        return lock.GetError();
-    CRegKey key;
-    CRawValue value;
-    LONG lResult = OpenAndReadPendingValue(key, value);
-    if (lResult != ERROR_SUCCESS)
-        return lResult == ERROR_FILE_NOT_FOUND ? 0 : static_cast<DWORD>(lResult);
-    if (!IsListType(value.dwType))
-        return ERROR_INVALID_DATATYPE;
-
-    std::vector<CRawPair> pairs = SplitPairs(value);
-    std::unordered_set<std::string> targets;
-    for (const CRawPair& pair : pairs)
-    {
-        CReadPair read = ReadPair(value, pair, targets);
-        std::string bytes = RawBytes(value, pair);
-        if (read.nKind == pairGone)
-        {
-            if (!OwnReadPair(bytes, nullptr))
-                return ERROR_NOT_ENOUGH_MEMORY;
-            continue;
-        }
-        if (!AppendNewEntry(entries, read.source.c_str(), read.target.c_str(), read.dwAttributes, read.nMark))
-            return ERROR_NOT_ENOUGH_MEMORY;
-        entries.back()->m_dwKeptError = read.dwKeptError;
-        if (read.nKind == pairRun && !OwnReadPair(bytes, entries.back().get()))
-            entries.back()->m_dwKeptError = ERROR_NOT_ENOUGH_MEMORY;
-    }
-    return IsWholeList(value, pairs) ? 0 : ERROR_INVALID_DATA;
-}
-
-BOOL BackupPendingRegistry()
-{
-    CPendingListLock lock;
-    if (!lock.IsHeld())
-        return FailWith(lock.GetError());
-    std::map<std::string, int> own;
-    own.swap(g_ownPairs);
-    CRegKey key;
-    CRawValue value;
-    LONG lResult = OpenAndReadPendingValue(key, value);
-    // Without the list or the rights to it, there is nothing to take off unless this process read or
-    // registered pairs.
-    if (lResult == ERROR_FILE_NOT_FOUND || (lResult != ERROR_SUCCESS && own.empty()))
-        return TRUE;
-    if (lResult == ERROR_SUCCESS && !IsListType(value.dwType))
-        return TRUE;
-    std::vector<BYTE> rest = lResult == ERROR_SUCCESS ? WithoutOwn(value, own) : std::vector<BYTE>();
-    // Nothing of it was this process's: the list stays as it is, and so does the backup of an earlier clearing.
-    if (lResult == ERROR_SUCCESS && !rest.empty() && rest == value.data)
-        return TRUE;
-    if (lResult == ERROR_SUCCESS)
-        lResult = SetValueW(key, kPendingBackupValueW, value.dwType, value.data.data(), static_cast<DWORD>(value.data.size()));
-    if (lResult == ERROR_SUCCESS && RewriteList(key, value, [&](const CRawValue& now) { return WithoutOwn(now, own); }))
-        return TRUE;
-    // What is still on the list stays this process's, for a later clearing.
-    DWORD dwError = lResult != ERROR_SUCCESS ? static_cast<DWORD>(lResult) : GetLastError();
-    g_ownPairs.swap(own);
-    return FailWith(dwError);
-}
-
-namespace
-{
-bool CollectPutBack(const std::string& bytes, const CFileEntry* pEntry, bool bWininit = false);
-
-// Appends a pair, as its bytes, to the list as it stands.
-BOOL AppendPairNow(const std::string& bytes)
-{
-    CPendingListLock lock;
-    if (!lock.IsHeld())
-        return FailWith(lock.GetError());
-    CRegKey key;
-    CRawValue value;
-    LONG lResult = OpenAndReadPendingValue(key, value);
-    if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND)
-        return FailWith(lResult);
-    return RewriteList(key, value, [&](const CRawValue& now) {
-        std::vector<BYTE> data = PairBytes(now);
-        data.insert(data.end(), bytes.begin(), bytes.end());
-        return Terminated(data);
-    });
-}
-
-bool IsCollectedPath(const char* pszPath, BOOL bSource);
-
 // Whether a pair of the list takes the path away (bSource) or creates it.
 bool NamesPath(const CRawValue& value, const char* pszPath, BOOL bSource)
 {
@@ -723,159 +483,6 @@ bool NamesPath(const CRawValue& value, const char* pszPath, BOOL bSource)
         CPendingString path = bSource ? ReadString(value, pair.nSource, pair.nTarget - kUnit, false)
                                       : ReadString(value, pair.nTarget, pair.nEnd - kUnit, true);
         if (path.bRead && !path.text.empty() && IsSamePath(path.text.c_str(), pszPath))
-            return true;
-    }
-    return false;
-}
-} // namespace
-
-BOOL PutBackRegistryPair(const CFileEntry* pEntry)
-{
-    auto it = g_loadedPairs.find(pEntry);
-    if (it == g_loadedPairs.end())
-        return TRUE;
-    return CollectPutBack(it->second, pEntry) || AppendPairNow(it->second);
-}
-
-BOOL IsPendingRegistryPath(const char* pszPath, BOOL bSource)
-{
-    // What a run has collected is pending for the runs' later operations, as it would be had it been written.
-    if (IsCollectedPath(pszPath, bSource))
-        return TRUE;
-    CRegKey key;
-    CRawValue value;
-    if (OpenAndReadPendingValue(key, value) != ERROR_SUCCESS)
-        return FALSE;
-    return NamesPath(value, pszPath, bSource);
-}
-
-DWORD LoadPendingOperations(CEntryArray& entries)
-{
-    CPendingListLock lock;
-    if (!lock.IsHeld())
-        return lock.GetError();
-    if (IsWindowsNT())
-        return ReadPendingRegistry(entries);
-    return ReadWininitRenames(entries);
-}
-
-BOOL ClearPendingOperations()
-{
-    CPendingListLock lock;
-    if (!lock.IsHeld())
-        return FailWith(lock.GetError());
-    if (IsWindowsNT())
-        return BackupPendingRegistry();
-    return BackupWininit();
-}
-
-BOOL PutBackPendingPair(const CFileEntry* pEntry)
-{
-    if (IsWindowsNT())
-        return PutBackRegistryPair(pEntry);
-    std::string line;
-    if (GetLoadedWininitLine(pEntry, line) && CollectPutBack(line, pEntry, true))
-        return TRUE;
-    return PutBackWininitLine(pEntry);
-}
-
-BOOL IsPendingPath(const char* pszPath, BOOL bSource)
-{
-    if (IsWindowsNT())
-        return IsPendingRegistryPath(pszPath, bSource);
-    return IsCollectedPath(pszPath, bSource) || IsWininitPath(pszPath, bSource);
-}
-
-namespace
-{
-// A registration collected by the live CDelayedBatch.
-struct CBatchPair
-{
-    std::string bytes;  // source and target as the list stores them, each with its terminator; or the WININIT.INI line
-    bool bPutBack;      // a pair of the last read put back as it was: no paths below
-    std::string source;
-    std::string target;  // empty for a delete
-    BOOL bReplaceExisting;
-    BOOL bDedupe;  // as RegisterNow's
-    DWORD dwError;
-    bool bWininit = false;  // a line of WININIT.INI, on Windows 9x/Me
-    const CFileEntry* pPutBackOf = nullptr;
-};
-
-bool g_bCollecting = false;
-std::vector<CBatchPair> g_batch;
-// The collected pairs before this one were written, or failed.
-size_t g_nBatchWritten = 0;
-// The entries of the last batch whose pair could not be put back, and why.
-std::map<const CFileEntry*, DWORD> g_notPutBack;
-
-void WriteCollected();
-
-bool Collect(CBatchPair pair)
-{
-    try
-    {
-        g_batch.push_back(std::move(pair));
-        return true;
-    }
-    catch (const std::bad_alloc&)
-    {
-        // Registered at once, after what was collected before it.
-        WriteCollected();
-        return false;
-    }
-}
-
-// Windows 9x/Me, where MoveFileEx registers nothing: the line that its answer would make the program write.
-bool CollectWininitLine(const char* pszSource, const char* pszTarget)
-{
-    CBatchPair pair{std::string(), false, pszSource, pszTarget != nullptr ? pszTarget : "", FALSE, FALSE, 0};
-    pair.bWininit = true;
-    // A line the store would refuse is refused at once, by the way a single registration takes.
-    return MakeWininitLine(pszSource, pszTarget, pair.bytes) && Collect(std::move(pair));
-}
-
-bool CollectRegistration(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting)
-{
-    if (!g_bCollecting)
-        return false;
-    if (!IsWindowsNT())
-        return CollectWininitLine(pszSource, pszTarget);
-    std::wstring source = SystemForm(pszSource), target = pszTarget != nullptr ? SystemForm(pszTarget) : L"";
-    // A path without the system's form is MoveFileEx's to judge, after what was collected before it.
-    if (source.empty() || (pszTarget != nullptr && target.empty()))
-    {
-        WriteCollected();
-        return false;
-    }
-    CBatchPair pair{std::string(), false, pszSource, pszTarget != nullptr ? pszTarget : "", bReplaceExisting, TRUE, 0};
-    AppendWide(pair.bytes, source);
-    AppendWide(pair.bytes, (bReplaceExisting ? L"!" : L"") + target);
-    pair.bDedupe = static_cast<DWORD>(InterlockedCompareExchange(&g_nLockOwner, 0, 0)) != GetCurrentThreadId();
-    return Collect(std::move(pair));
-}
-
-bool CollectPutBack(const std::string& bytes, const CFileEntry* pEntry, bool bWininit)
-{
-    CBatchPair pair{bytes, true, std::string(), std::string(), FALSE, FALSE, 0};
-    pair.bWininit = bWininit;
-    pair.pPutBackOf = pEntry;
-    return g_bCollecting && Collect(std::move(pair));
-}
-
-bool IsCollectedPath(const char* pszPath, BOOL bSource)
-{
-    for (size_t i = g_bCollecting ? g_nBatchWritten : g_batch.size(); i < g_batch.size(); ++i)
-    {
-        if (g_batch[i].bWininit)
-        {
-            if (IsWininitLineOn(g_batch[i].bytes, pszPath, bSource))
-                return true;
-            continue;
-        }
-        CRawValue value;
-        value.data.assign(g_batch[i].bytes.begin(), g_batch[i].bytes.end());
-        if (NamesPath(value, pszPath, bSource))
             return true;
     }
     return false;
@@ -938,174 +545,214 @@ private:
     size_t m_nUnreadable = 0;  // the number of the last pair that cannot be read, 0 for none
 };
 
-// The list's pairs with the collected ones from nBegin to nEnd after them; appended tells which of these went in
-// (one that the list already ends with, where RegisterNow would find it so, does not).
-std::vector<BYTE> WithCollected(const CRawValue& now, size_t nBegin, size_t nEnd, std::vector<bool>& appended)
+// The list's pairs with the additions after them; each addition's bAppended tells whether it went in (one that the
+// list already ends with, where RegisterRegistryPair would find it so, does not).
+std::vector<BYTE> WithAdditions(const CRawValue& now, std::vector<CRegistryAddition>& additions)
 {
     std::vector<BYTE> data = PairBytes(now);
-    appended.assign(nEnd - nBegin, true);
     bool bDedupe = false;
-    for (size_t i = nBegin; i < nEnd; ++i)
-        bDedupe = bDedupe || g_batch[i].bDedupe;
+    for (CRegistryAddition& addition : additions)
+    {
+        addition.bAppended = true;
+        bDedupe = bDedupe || addition.bDedupe;
+    }
     CLastPairs last;
     if (bDedupe)
     {
         for (const CRawPair& pair : SplitPairs(now))
             last.Add(now, pair);
     }
-    for (size_t i = nBegin; i < nEnd; ++i)
+    for (CRegistryAddition& addition : additions)
     {
-        const std::string& bytes = g_batch[i].bytes;
         if (bDedupe)
         {
             CRawValue value;
-            value.data.assign(bytes.begin(), bytes.end());
+            value.data.assign(addition.bytes.begin(), addition.bytes.end());
             CRawPair pair = SplitPairs(value).front();
-            if (g_batch[i].bDedupe && last.EndsWith(value, pair))
+            if (addition.bDedupe && last.EndsWith(value, pair))
             {
-                appended[i - nBegin] = false;
+                addition.bAppended = false;
                 continue;
             }
             last.Add(value, pair);
         }
-        data.insert(data.end(), bytes.begin(), bytes.end());
+        data.insert(data.end(), addition.bytes.begin(), addition.bytes.end());
     }
     return Terminated(data);
 }
 
-DWORD RegisterCollectedNow(const CBatchPair& pair)
+DWORD AddOneNow(const CRegistryAddition& addition)
 {
-    if (pair.bPutBack && pair.bWininit)
-        return InsertWininitLines({pair.bytes}, {false}) ? 0 : GetLastError();
-    if (pair.bPutBack)
-        return AppendPairNow(pair.bytes) ? 0 : GetLastError();
-    CPendingListLock lock;
-    if (!lock.IsHeld())
-        return lock.GetError();
-    const char* pszTarget = pair.target.empty() ? nullptr : pair.target.c_str();
-    return RegisterNow(pair.source.c_str(), pszTarget, pair.bReplaceExisting, pair.bDedupe) ? 0 : GetLastError();
+    if (addition.bPutBack)
+        return AppendRegistryPair(addition.bytes) ? 0 : GetLastError();
+    const char* pszTarget = addition.target.empty() ? nullptr : addition.target.c_str();
+    return RegisterRegistryPair(addition.source.c_str(), pszTarget, addition.bReplaceExisting, addition.bDedupe)
+               ? 0
+               : GetLastError();
+}
+} // namespace
+
+BOOL RegisterRegistryPair(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting, BOOL bDedupe)
+{
+    // Inside a run of many (processlist, Apply) the list was just cleared of what the run read, so only a
+    // registration of its own may find its operation pending already.
+    if (bDedupe && IsLastPendingOperation(pszSource, pszTarget, bReplaceExisting))
+        return TRUE;
+    DWORD dwFlags = MOVEFILE_DELAY_UNTIL_REBOOT;
+    if (bReplaceExisting)
+        dwFlags |= MOVEFILE_REPLACE_EXISTING;
+    SetLastError(0);
+    if (SystemCalls().pfnMoveFileEx(pszSource, pszTarget, dwFlags))
+    {
+        OwnRegistered(pszSource, pszTarget, bReplaceExisting);
+        return TRUE;
+    }
+    // Wine's MoveFileEx refuses to add to a list of another type without saying why.
+    DWORD dwError = GetLastError();
+    return FailWith(dwError != 0 ? dwError : ERROR_CANTWRITE);
 }
 
-void FailCollected(size_t nBegin, size_t nEnd, DWORD dwError)
+DWORD ReadPendingRegistry(CPendingPairs& pairs)
 {
-    for (size_t i = nBegin; i < nEnd; ++i)
-        g_batch[i].dwError = dwError != 0 ? dwError : ERROR_CANTWRITE;
-}
-
-// Appends the pairs from nBegin to nEnd to the list in one write, as MoveFileEx would have added them one by one.
-void WriteCollectedTogether(size_t nBegin, size_t nEnd)
-{
-    CPendingListLock lock;
-    if (!lock.IsHeld())
-        return FailCollected(nBegin, nEnd, lock.GetError());
+    g_ownPairs.clear();
+    g_loadedPairs.clear();
     CRegKey key;
     CRawValue value;
     LONG lResult = OpenAndReadPendingValue(key, value);
-    if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND)
-        return FailCollected(nBegin, nEnd, static_cast<DWORD>(lResult));
-    // MoveFileEx adds only to a REG_MULTI_SZ list, and whatever follows a torn pair is read by no one: such a
-    // list gets each pair as MoveFileEx makes of it.
-    if (value.bExists && (value.dwType != REG_MULTI_SZ || !IsWholeList(value, SplitPairs(value))))
-    {
-        for (size_t i = nBegin; i < nEnd; ++i)
-            g_batch[i].dwError = RegisterCollectedNow(g_batch[i]);
-        return;
-    }
-    std::vector<bool> appended;
-    if (!RewriteList(key, value, [&](const CRawValue& now) { return WithCollected(now, nBegin, nEnd, appended); }))
-        return FailCollected(nBegin, nEnd, GetLastError());
-    for (size_t i = nBegin; i < nEnd; ++i)
-    {
-        const CBatchPair& pair = g_batch[i];
-        if (appended[i - nBegin] && !pair.bPutBack)
-            OwnRegistered(pair.source.c_str(), pair.target.empty() ? nullptr : pair.target.c_str(), pair.bReplaceExisting);
-    }
-}
+    if (lResult != ERROR_SUCCESS)
+        return lResult == ERROR_FILE_NOT_FOUND ? 0 : static_cast<DWORD>(lResult);
+    if (!IsListType(value.dwType))
+        return ERROR_INVALID_DATATYPE;
 
-// Appends the lines from nBegin to nEnd to WININIT.INI in one write of the file.
-void WriteLinesTogether(size_t nBegin, size_t nEnd)
-{
-    CPendingListLock lock;
-    if (!lock.IsHeld())
-        return FailCollected(nBegin, nEnd, lock.GetError());
-    std::vector<std::string> lines;
-    std::vector<bool> registered;
+    std::vector<CRawPair> raw = SplitPairs(value);
     try
     {
-        for (size_t i = nBegin; i < nEnd; ++i)
+        pairs.reserve(pairs.size() + raw.size());
+        g_loadedPairs.reserve(raw.size());
+        for (const CRawPair& pair : raw)
         {
-            lines.push_back(g_batch[i].bytes);
-            registered.push_back(!g_batch[i].bPutBack);
+            pairs.push_back(ReadPair(value, pair));
+            g_loadedPairs.push_back(RawBytes(value, pair));
+            pairs.back().nId = g_loadedPairs.size() - 1;
+            if (pairs.back().dwKeptError == 0 && !OwnReadPair(g_loadedPairs.back()))
+                pairs.back().dwKeptError = ERROR_NOT_ENOUGH_MEMORY;
         }
     }
     catch (const std::bad_alloc&)
     {
-        return FailCollected(nBegin, nEnd, ERROR_NOT_ENOUGH_MEMORY);
+        return ERROR_NOT_ENOUGH_MEMORY;
     }
-    if (!InsertWininitLines(lines, registered))
-        FailCollected(nBegin, nEnd, GetLastError());
+    return IsWholeList(value, raw) ? 0 : ERROR_INVALID_DATA;
 }
 
-void WriteCollected()
+void KeepRegistryPair(size_t nId)
 {
-    size_t nBegin = g_nBatchWritten, nEnd = g_batch.size();
-    g_nBatchWritten = nEnd;
-    // A single operation is registered as ever.
-    if (nEnd - nBegin == 1)
-        g_batch[nBegin].dwError = RegisterCollectedNow(g_batch[nBegin]);
-    else if (nEnd > nBegin && g_batch[nBegin].bWininit)
-        WriteLinesTogether(nBegin, nEnd);
-    else if (nEnd > nBegin)
-        WriteCollectedTogether(nBegin, nEnd);
-    for (size_t i = nBegin; i < nEnd; ++i)
+    if (nId < g_loadedPairs.size())
+        Disown(g_ownPairs, g_loadedPairs[nId]);
+}
+
+BOOL BackupPendingRegistry()
+{
+    std::map<std::string, int> own;
+    own.swap(g_ownPairs);
+    CRegKey key;
+    CRawValue value;
+    LONG lResult = OpenAndReadPendingValue(key, value);
+    // Without the list or the rights to it, there is nothing to take off unless this process read or
+    // registered pairs.
+    if (lResult == ERROR_FILE_NOT_FOUND || (lResult != ERROR_SUCCESS && own.empty()))
+        return TRUE;
+    if (lResult == ERROR_SUCCESS && !IsListType(value.dwType))
+        return TRUE;
+    std::vector<BYTE> rest = lResult == ERROR_SUCCESS ? WithoutOwn(value, own) : std::vector<BYTE>();
+    // Nothing of it was this process's: the list stays as it is, and so does the backup of an earlier clearing.
+    if (lResult == ERROR_SUCCESS && !rest.empty() && rest == value.data)
+        return TRUE;
+    if (lResult == ERROR_SUCCESS)
+        lResult = SetValueW(key, kPendingBackupValueW, value.dwType, value.data.data(), static_cast<DWORD>(value.data.size()));
+    if (lResult == ERROR_SUCCESS && RewriteList(key, value, [&](const CRawValue& now) { return WithoutOwn(now, own); }))
+        return TRUE;
+    // What is still on the list stays this process's, for a later clearing.
+    DWORD dwError = lResult != ERROR_SUCCESS ? static_cast<DWORD>(lResult) : GetLastError();
+    g_ownPairs.swap(own);
+    return FailWith(dwError);
+}
+
+BOOL GetLoadedRegistryPair(size_t nId, std::string& bytes)
+{
+    if (nId >= g_loadedPairs.size())
+        return FALSE;
+    bytes = g_loadedPairs[nId];
+    return TRUE;
+}
+
+BOOL AppendRegistryPair(const std::string& bytes)
+{
+    CRegKey key;
+    CRawValue value;
+    LONG lResult = OpenAndReadPendingValue(key, value);
+    if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND)
+        return FailWith(lResult);
+    return RewriteList(key, value, [&](const CRawValue& now) {
+        std::vector<BYTE> data = PairBytes(now);
+        data.insert(data.end(), bytes.begin(), bytes.end());
+        return Terminated(data);
+    });
+}
+
+BOOL IsPendingRegistryPath(const char* pszPath, BOOL bSource)
+{
+    CRegKey key;
+    CRawValue value;
+    if (OpenAndReadPendingValue(key, value) != ERROR_SUCCESS)
+        return FALSE;
+    return NamesPath(value, pszPath, bSource);
+}
+
+BOOL MakeRegistryPair(const char* pszSource, const char* pszTarget, BOOL bReplaceExisting, std::string& bytes)
+{
+    std::wstring source = SystemForm(pszSource), target = pszTarget != nullptr ? SystemForm(pszTarget) : L"";
+    if (source.empty() || (pszTarget != nullptr && target.empty()))
+        return FALSE;
+    bytes.clear();
+    AppendWide(bytes, source);
+    AppendWide(bytes, (bReplaceExisting ? L"!" : L"") + target);
+    return TRUE;
+}
+
+BOOL IsRegistryPairOn(const std::string& bytes, const char* pszPath, BOOL bSource)
+{
+    CRawValue value;
+    value.data.assign(bytes.begin(), bytes.end());
+    return NamesPath(value, pszPath, bSource);
+}
+
+void AppendRegistryPairs(std::vector<CRegistryAddition>& additions)
+{
+    auto fail = [&](DWORD dwError) {
+        for (CRegistryAddition& addition : additions)
+            addition.dwError = dwError != 0 ? dwError : ERROR_CANTWRITE;
+    };
+    CRegKey key;
+    CRawValue value;
+    LONG lResult = OpenAndReadPendingValue(key, value);
+    if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND)
+        return fail(static_cast<DWORD>(lResult));
+    // MoveFileEx adds only to a REG_MULTI_SZ list, and whatever follows a torn pair is read by no one: such a
+    // list gets each pair as MoveFileEx makes of it.
+    if (value.bExists && (value.dwType != REG_MULTI_SZ || !IsWholeList(value, SplitPairs(value))))
     {
-        const CBatchPair& pair = g_batch[i];
-        if (pair.pPutBackOf != nullptr && pair.dwError != 0)
-            g_notPutBack[pair.pPutBackOf] = pair.dwError;
-        else if (pair.pPutBackOf != nullptr)
-            g_notPutBack.erase(pair.pPutBackOf);
+        for (CRegistryAddition& addition : additions)
+            addition.dwError = AddOneNow(addition);
+        return;
     }
-}
-} // namespace
-
-CDelayedBatch::CDelayedBatch() : m_bActive(!g_bCollecting)
-{
-    if (!m_bActive)
-        return;
-    g_batch.clear();
-    g_nBatchWritten = 0;
-    g_notPutBack.clear();
-    g_bCollecting = true;
-}
-
-CDelayedBatch::~CDelayedBatch()
-{
-    if (!m_bActive)
-        return;
-    WriteCollected();
-    g_bCollecting = false;
-    g_batch.clear();
-    g_nBatchWritten = 0;
-}
-
-size_t CDelayedBatch::GetCount() const
-{
-    return m_bActive ? g_batch.size() : 0;
-}
-
-void CDelayedBatch::Write()
-{
-    if (m_bActive)
-        WriteCollected();
-}
-
-DWORD CDelayedBatch::GetError(size_t nIndex) const
-{
-    return m_bActive && nIndex < g_batch.size() ? g_batch[nIndex].dwError : 0;
-}
-
-DWORD GetPutBackError(const CFileEntry* pEntry)
-{
-    auto it = g_notPutBack.find(pEntry);
-    return it != g_notPutBack.end() ? it->second : 0;
+    if (!RewriteList(key, value, [&](const CRawValue& now) { return WithAdditions(now, additions); }))
+        return fail(GetLastError());
+    for (CRegistryAddition& addition : additions)
+    {
+        addition.dwError = 0;
+        if (addition.bAppended && !addition.bPutBack)
+            OwnRegistered(addition.source.c_str(), addition.target.empty() ? nullptr : addition.target.c_str(),
+                          addition.bReplaceExisting);
+    }
 }

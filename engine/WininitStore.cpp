@@ -10,7 +10,6 @@
 
 #include <cstring>
 #include <map>
-#include <unordered_map>
 #include <vector>
 
 namespace
@@ -193,29 +192,27 @@ DWORD ReadWininitFile(std::string& data)
     return 0;
 }
 
-// The lines of the section that this process has in hand, by their text: those its reader took (into entries, or
+// The lines of the section that this process has in hand, by their text: those its reader took (to carry out, or
 // as void for a source that has gone) and those it wrote since. Clearing takes these off the section; every other
 // line stays.
 std::map<std::string, int> g_ownLines;
-// The line that each entry of the last read came from, for putting a line back.
-std::unordered_map<const CFileEntry*, std::string> g_loadedLines;
+// Each line of the last read, by its number, for putting a line back.
+std::vector<std::string> g_loadedLines;
 
-void OwnLine(const std::string& text, const CFileEntry* pEntry)
+// FALSE when memory ran out and the line is not owned: it stays in the file at the next clearing.
+bool OwnLine(const std::string& text)
 {
     try
     {
         ++g_ownLines[text];
-        if (pEntry != nullptr)
-            g_loadedLines[pEntry] = text;
+        return true;
     }
     catch (const std::bad_alloc&)
     {
-        // Not owned, the line stays in the file at the next clearing: pending twice rather than lost.
+        return false;
     }
 }
 
-// A last line without its line break would swallow what is appended after it, and the system would not
-// see a header or a line glued to it; so it gets one. Returns the new end.
 DWORD EndLastLine(char* pView, DWORD dwSize)
 {
     if (dwSize == 0 || pView[dwSize - 1] == '\n' || pView[dwSize - 1] == '\r')
@@ -422,29 +419,6 @@ BOOL RemoveOwnLines(const char* pszPath, const char* pszBackup, const std::map<s
         DeleteFileA(pszPath);
     return TRUE;
 }
-// Why a line is only shown, 0 when it is carried out. bGone: its source has gone and no earlier line makes it, so
-// the line goes as the restart would drop it. Only a source that is not there is gone; one the system cannot look
-// at now is still pending.
-DWORD KeptReason(const std::vector<CRenameLine>& lines, size_t i, bool& bGone)
-{
-    const CRenameLine& line = lines[i];
-    if (!line.bKnown)
-        return kUnknownPendingForm;
-    if (GetFileAttributesA(line.source.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return 0;
-    DWORD dwError = GetLastError();
-    if (dwError != ERROR_FILE_NOT_FOUND && dwError != ERROR_PATH_NOT_FOUND)
-        return dwError != 0 ? dwError : ERROR_CANT_ACCESS_FILE;
-    // A source that an earlier line creates at the restart counts as there.
-    for (size_t j = 0; j < i; ++j)
-    {
-        if (lines[j].bKnown && !lines[j].target.empty() && IsSamePath(lines[j].target.c_str(), line.source.c_str()))
-            return 0;
-    }
-    bGone = true;
-    return 0;
-}
-
 } // namespace
 
 std::string GetWindowsFilePath(const char* pszName)
@@ -478,7 +452,8 @@ BOOL WriteWininitRename(const char* pszSource, const char* pszTarget)
     std::string line;
     if (!MakeWininitLine(pszSource, pszTarget, line) || !InsertRenameLine(line))
         return FALSE;
-    OwnLine(Trim(line), nullptr);
+    // Not owned, the line is written back at the next clearing: pending twice rather than lost.
+    OwnLine(Trim(line));
     return TRUE;
 }
 
@@ -492,17 +467,16 @@ BOOL InsertWininitLines(const std::vector<std::string>& lines, const std::vector
     for (size_t i = 0; i < lines.size(); ++i)
     {
         if (registered[i])
-            OwnLine(Trim(lines[i]), nullptr);
+            OwnLine(Trim(lines[i]));
     }
     return TRUE;
 }
 
-BOOL GetLoadedWininitLine(const CFileEntry* pEntry, std::string& line)
+BOOL GetLoadedWininitLine(size_t nId, std::string& line)
 {
-    auto it = g_loadedLines.find(pEntry);
-    if (it == g_loadedLines.end())
+    if (nId >= g_loadedLines.size())
         return FALSE;
-    line = it->second;
+    line = g_loadedLines[nId];
     return TRUE;
 }
 
@@ -514,7 +488,7 @@ BOOL IsWininitLineOn(const std::string& text, const char* pszPath, BOOL bSource)
            (IsSamePath(path.c_str(), pszPath) || IsSamePath(path.c_str(), GetShortPath(pszPath).c_str()));
 }
 
-DWORD ReadWininitRenames(CEntryArray& entries)
+DWORD ReadWininitRenames(CPendingPairs& pairs)
 {
     g_ownLines.clear();
     g_loadedLines.clear();
@@ -523,30 +497,43 @@ DWORD ReadWininitRenames(CEntryArray& entries)
     if (dwError != 0)
         return dwError == ERROR_FILE_NOT_FOUND ? 0 : dwError;
     std::vector<CRenameLine> lines = RenameLines(SplitLines(data.data(), static_cast<DWORD>(data.size())));
-    for (size_t i = 0; i < lines.size(); ++i)
+    try
     {
-        const CRenameLine& line = lines[i];
-        bool bGone = false;
-        DWORD dwKept = KeptReason(lines, i, bGone);
-        if (bGone)
+        pairs.reserve(pairs.size() + lines.size());
+        g_loadedLines.reserve(lines.size());
+        for (const CRenameLine& line : lines)
         {
-            OwnLine(line.text, nullptr);
-            continue;
+            CPendingPair pair;
+            // The system replaces an existing target of a line, as the "!" mark asks on the NT line.
+            pair.nMark = replaceExisting;
+            pair.source = line.bKnown ? line.source : line.text;
+            pair.target = line.target;
+            pair.bTargetRead = line.bKnown && !line.target.empty();
+            pair.nId = g_loadedLines.size();
+            g_loadedLines.push_back(line.text);
+            if (!line.bKnown)
+                pair.dwKeptError = kUnknownPendingForm;
+            else if (!OwnLine(line.text))
+                pair.dwKeptError = ERROR_NOT_ENOUGH_MEMORY;
+            else
+            {
+                ExpandToLongPath(pair.source);
+                ExpandToLongPath(pair.target);
+            }
+            pairs.push_back(std::move(pair));
         }
-        std::string source = line.bKnown ? line.source : line.text, target = line.target;
-        if (dwKept == 0)
-        {
-            ExpandToLongPath(source);
-            ExpandToLongPath(target);
-        }
-        // The system replaces an existing target of a line, as the "!" mark asks on the NT line.
-        if (!AppendNewEntry(entries, source.c_str(), target.c_str(), INVALID_FILE_ATTRIBUTES, replaceExisting))
-            return ERROR_NOT_ENOUGH_MEMORY;
-        entries.back()->m_dwKeptError = dwKept;
-        if (dwKept == 0)
-            OwnLine(line.text, entries.back().get());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return ERROR_NOT_ENOUGH_MEMORY;
     }
     return 0;
+}
+
+void KeepWininitLine(size_t nId)
+{
+    if (nId < g_loadedLines.size())
+        Disown(g_ownLines, g_loadedLines[nId]);
 }
 
 BOOL IsWininitPath(const char* pszPath, BOOL bSource)
@@ -586,10 +573,8 @@ BOOL BackupWininit()
     return FALSE;
 }
 
-BOOL PutBackWininitLine(const CFileEntry* pEntry)
+BOOL PutBackWininitLine(size_t nId)
 {
-    auto it = g_loadedLines.find(pEntry);
-    if (it == g_loadedLines.end())
-        return TRUE;
-    return InsertRenameLine(it->second);
+    std::string line;
+    return !GetLoadedWininitLine(nId, line) || InsertRenameLine(line);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FileEntry.h"
+#include "engine/PendingPair.h"
 
 #include <windows.h>
 
@@ -10,26 +10,28 @@
 // Appends "target=source" (short paths; NUL or DIRNUL for a delete) to the [Rename] section of WININIT.INI, the
 // one the profile functions read. A target that holds "=" cannot be a key there: ERROR_INVALID_NAME.
 BOOL WriteWininitRename(const char* pszSource, const char* pszTarget);
-// One entry per usable line of the [Rename] section whose source exists, or is created by an earlier line; a line
-// the program cannot carry out (a form it does not know, a source it cannot look at) gives an entry that only
-// shows it (m_dwKeptError). 0 when the file was read, or is not there; else why it could not be read.
-DWORD ReadWininitRenames(CEntryArray& entries);
+// Every operation line of the [Rename] section, in its order, with the paths in their long form. The lines the
+// program can carry out are this process's from then on (taken off at BackupWininit); one it cannot gets its reason
+// (dwKeptError) and stays. 0 when the file was read, or is not there; else why it could not be read.
+DWORD ReadWininitRenames(CPendingPairs& pairs);
+// A line of the last read stays in the section at the next clearing: the program cannot carry it out after all.
+void KeepWininitLine(size_t nId);
 // Whether a line of the [Rename] section takes the path away (bSource) or creates it.
 BOOL IsWininitPath(const char* pszPath, BOOL bSource);
 // Copies WININIT.INI to WININIT.BAK and takes off its [Rename] section the lines this process read or wrote;
 // every other line stays, also one that another run added meanwhile. FALSE, with the reason as the last error,
 // when the backup or the file could not be written: the file is as it was.
 BOOL BackupWininit();
-// Puts the line that an entry of the last read came from back at the end of the section.
-BOOL PutBackWininitLine(const CFileEntry* pEntry);
+// Puts a line of the last read back at the end of the section.
+BOOL PutBackWininitLine(size_t nId);
 
 // The pieces of the two above for a run that writes many lines at once (CDelayedBatch): the line that
-// WriteWininitRename would write (FALSE, with its error, where it would refuse); the line an entry of the last read
-// came from (FALSE for none); whether a line takes the path away (bSource) or creates it; and the lines appended to
-// the section in one write of the file, each marked whether this process registers it (as WriteWininitRename) or
+// WriteWininitRename would write (FALSE, with its error, where it would refuse); a line of the last read (FALSE
+// for none); whether a line takes the path away (bSource) or creates it; and the lines appended to the section in
+// one write of the file, each marked whether this process registers it (as WriteWininitRename) or
 // puts it back (as PutBackWininitLine).
 BOOL MakeWininitLine(const char* pszSource, const char* pszTarget, std::string& line);
-BOOL GetLoadedWininitLine(const CFileEntry* pEntry, std::string& line);
+BOOL GetLoadedWininitLine(size_t nId, std::string& line);
 BOOL IsWininitLineOn(const std::string& line, const char* pszPath, BOOL bSource);
 BOOL InsertWininitLines(const std::vector<std::string>& lines, const std::vector<bool>& registered);
 

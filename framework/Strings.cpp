@@ -1,6 +1,5 @@
 #include "framework/Strings.h"
 
-#include "framework/Resources.h"
 #include "framework/SystemCalls.h"
 
 #include <cstdio>

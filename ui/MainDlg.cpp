@@ -1,6 +1,7 @@
 #include "ui/MainDlg.h"
 
-#include "engine/PendingRegistry.h"
+#include "engine/BatchRun.h"
+#include "engine/PendingOperations.h"
 #include "engine/SystemInfo.h"
 #include "framework/App.h"
 #include "framework/Menu.h"
@@ -224,7 +225,7 @@ void CMainDlg::OnLoadPending()
             UpdateApplyButton();
             return;
         }
-        dwRead = LoadPendingOperations(entries);
+        dwRead = LoadPendingEntries(entries);
     }
     if (dwRead == ERROR_NOT_ENOUGH_MEMORY)
         ShowMessage(IDS_OUT_OF_MEMORY, MB_ICONERROR);

@@ -2,7 +2,6 @@
 
 #include "engine/BatchRun.h"
 #include "engine/FileIdentity.h"
-#include "engine/PendingRegistry.h"
 #include "engine/Restart.h"
 #include "engine/SystemInfo.h"
 #include "framework/App.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PendingRegistry.h"
+#include "engine/PendingListLock.h"
 #include "framework/Dialog.h"
 
 #include <windows.h>

@@ -1,5 +1,6 @@
 // trivalen.exe /processlist over pending lists as the system keeps them: the "!" mark, chains of pairs, paths
 // the ANSI code page cannot spell, and two runs at once.
+#include "engine/PendingListLock.h"
 #include "engine/PendingRegistry.h"
 #include "tests/support/TestSupport.h"
 

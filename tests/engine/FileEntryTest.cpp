@@ -1,5 +1,4 @@
 #include "engine/FileEntry.h"
-#include "engine/PendingRegistry.h"
 #include "engine/Protection.h"
 #include "engine/SystemInfo.h"
 #include "tests/support/SystemCallOverride.h"

@@ -1,4 +1,5 @@
 #include "engine/BatchRun.h"
+#include "engine/PendingOperations.h"
 #include "engine/PendingRegistry.h"
 #include "framework/Strings.h"
 #include "tests/support/SystemCallOverride.h"

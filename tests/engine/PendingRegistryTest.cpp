@@ -1,5 +1,7 @@
 #include "engine/PendingRegistry.h"
+
 #include "engine/BatchRun.h"
+#include "engine/PendingOperations.h"
 #include "tests/support/SystemCallOverride.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,7 +21,7 @@ using ts::Operation;
 std::vector<Operation> ReadPending()
 {
     CEntryArray entries;
-    ReadPendingRegistry(entries);
+    LoadPendingEntries(entries);
     return ts::TakeOperations(entries);
 }
 
@@ -107,6 +109,75 @@ TEST_F(PendingRegistryTest, ReaderDropsPrefixesAndClassifiesEachPair)
     EXPECT_EQ(ReadPending(), expected);
 }
 
+// The store hands out every pair as it stands, also one whose source has gone; what the program makes of them is
+// the loader's. A pair it is told to keep stays at the clearing, in its place.
+TEST_F(PendingRegistryTest, StoreReadsEveryPairAndKeepsOnTheListWhatItIsToldTo)
+{
+    std::string a = m_folder / "a.tmp", b = m_folder / "b.txt", c = m_folder / "c.txt", gone = m_folder / "gone.txt";
+    std::wstring escape = L"\\??\\" + ts::Wide(m_folder.Path()) + L"\\\x01" L"0061.tmp";
+    std::wstring made = L"\\??\\" + ts::Wide(m_folder / "made.txt");
+    std::string list = ts::WideMultiSz({ts::Wide(Nt(a)), L"!" + ts::Wide(Nt(b)), ts::Wide(Nt(gone)), L"", escape,
+                                        made, ts::Wide(Nt(c)), L""});
+    ts::WriteWideValue(kPendingValue, REG_MULTI_SZ, list);
+
+    CPendingPairs pairs;
+    ASSERT_EQ(ReadPendingRegistry(pairs), 0u);
+    ASSERT_EQ(pairs.size(), 4u);
+    const struct
+    {
+        std::string source;
+        std::string target;
+        ReplaceMark nMark;
+        bool bKept;
+        bool bTargetRead;
+    } expected[] = {
+        {a, b, replaceExisting, false, true},
+        {gone, "", replaceNever, false, false},
+        {"", m_folder / "made.txt", replaceNever, true, true},
+        {c, "", replaceNever, false, false},
+    };
+    for (size_t i = 0; i < pairs.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        if (!expected[i].source.empty())
+            EXPECT_EQ(pairs[i].source, expected[i].source);
+        EXPECT_EQ(pairs[i].target, expected[i].target);
+        EXPECT_EQ(pairs[i].nMark, expected[i].nMark);
+        EXPECT_EQ(pairs[i].dwKeptError, expected[i].bKept ? kUnknownPendingForm : 0u);
+        EXPECT_EQ(pairs[i].bTargetRead, expected[i].bTargetRead);
+        EXPECT_EQ(pairs[i].nId, i);
+    }
+
+    KeepRegistryPair(pairs[0].nId);
+    ASSERT_TRUE(BackupPendingRegistry()) << GetLastError();
+    std::string after;
+    ASSERT_TRUE(ts::ReadWideValue(kPendingValue, after));
+    EXPECT_TRUE(after == ts::WideMultiSz({ts::Wide(Nt(a)), L"!" + ts::Wide(Nt(b)), escape, made}))
+        << "the kept pair and the one the program cannot read stay, in their order";
+    std::string backup;
+    ASSERT_TRUE(ts::ReadWideValue(kPendingBackupValue, backup));
+    EXPECT_TRUE(backup == list);
+}
+
+// A source the system cannot look at now is no source that has gone: its pair stays pending, with the reason shown.
+TEST_F(PendingRegistryTest, PairWhoseSourceCannotBeLookedAtStaysPending)
+{
+    std::string odd = m_folder / "a|b.txt", a = m_folder / "a.tmp";
+    ts::WritePendingPairs({Nt(odd), "", Nt(a), ""});
+    SetLastError(0);
+    ASSERT_EQ(GetFileAttributesA(odd.c_str()), INVALID_FILE_ATTRIBUTES);
+    DWORD dwRefusal = GetLastError();
+    ASSERT_NE(dwRefusal, static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << "the platform cannot give the case";
+    ASSERT_NE(dwRefusal, static_cast<DWORD>(ERROR_PATH_NOT_FOUND)) << "the platform cannot give the case";
+
+    CEntryArray entries;
+    EXPECT_EQ(LoadPendingEntries(entries), 0u);
+    EXPECT_EQ(ts::TakeOperations(entries),
+              (std::vector<Operation>{{odd, "", actionDelete, dwRefusal}, {a, "", actionDelete}}));
+    ASSERT_TRUE(ClearPendingOperations()) << GetLastError();
+    EXPECT_EQ(ts::ReadPendingPairs(), (std::vector<std::string>{Nt(odd), ""}));
+}
+
 TEST_F(PendingRegistryTest, ReaderKeepsTheReplaceMarkAndPairsOnWhatAnEarlierPairCreates)
 {
     std::string tmp = m_folder / "a.tmp", dll = m_folder / "a.dll", old = m_folder / "old.txt";
@@ -115,7 +186,7 @@ TEST_F(PendingRegistryTest, ReaderKeepsTheReplaceMarkAndPairsOnWhatAnEarlierPair
                                             Nt(made), "", Nt(c), Nt(made), ""}));
 
     CEntryArray entries;
-    ReadPendingRegistry(entries);
+    LoadPendingEntries(entries);
     std::vector<std::string> read;
     for (const std::unique_ptr<CFileEntry>& pEntry : entries)
         read.push_back(pEntry->m_strSource + ">" + pEntry->m_strTarget + " action " + std::to_string(pEntry->m_nAction) +
@@ -330,7 +401,7 @@ TEST_F(PendingRegistryTest, MalformedValuesAreReadWithinTheirBytes)
         std::map<std::string, std::string> before = Snapshot(m_folder.Path());
 
         CEntryArray entries;
-        EXPECT_EQ(ReadPendingRegistry(entries), item.dwRead);
+        EXPECT_EQ(LoadPendingEntries(entries), item.dwRead);
         EXPECT_EQ(ts::TakeOperations(entries), item.expected);
         EXPECT_TRUE(BackupPendingRegistry()) << GetLastError();
         std::string after;

@@ -1,4 +1,5 @@
 #include "engine/BatchRun.h"
+#include "engine/PendingOperations.h"
 #include "engine/PendingRegistry.h"
 #include "engine/SystemInfo.h"
 #include "engine/WininitStore.h"
@@ -26,7 +27,7 @@ template <typename Load>
 std::vector<Operation> Read(Load load)
 {
     CEntryArray entries;
-    load(entries);
+    load(entries, nullptr);
     return ts::TakeOperations(entries);
 }
 
@@ -322,7 +323,7 @@ TEST_F(WininitStoreTest, WriterFailsWithoutTouchingAFileInUse)
 
 TEST_F(WininitStoreTest, ReaderTakesUsableLinesOfTheRenameSectionOnly)
 {
-    EXPECT_TRUE(Read(ReadWininitRenames).empty());
+    EXPECT_TRUE(Read(LoadPendingEntries).empty());
 
     std::string old = MakeFile("old.txt"), a = MakeFile("a.txt"), b = MakeFile("b.txt"), late = MakeFile("late.txt");
     std::string longSource = MakeFile("Long Source File.txt"), longTarget = MakeFile("Long Target File.txt");
@@ -356,7 +357,35 @@ TEST_F(WininitStoreTest, ReaderTakesUsableLinesOfTheRenameSectionOnly)
         {b, moved, actionRename},
         {longSource, longTarget, actionReplace},
     };
-    EXPECT_EQ(Read(ReadWininitRenames), expected);
+    EXPECT_EQ(Read(LoadPendingEntries), expected);
+}
+
+// The store hands out every line as it stands, also one whose source has gone; what the program makes of them is
+// the loader's. A line it is told to keep stays at the clearing.
+TEST_F(WininitStoreTest, StoreReadsEveryLineAndKeepsInTheSectionWhatItIsToldTo)
+{
+    std::string a = MakeFile("a.txt"), gone = m_folder / "gone.txt", moved = m_folder / "moved.txt";
+    ts::WriteFile(m_strIni, "[Rename]\r\nNUL=" + gone + "\r\n" + moved + "=" + a + "\r\nNUL=\r\n");
+
+    CPendingPairs pairs;
+    ASSERT_EQ(ReadWininitRenames(pairs), 0u);
+    ASSERT_EQ(pairs.size(), 3u);
+    EXPECT_EQ(pairs[0].source, gone);
+    EXPECT_EQ(pairs[0].target, "");
+    EXPECT_FALSE(pairs[0].bTargetRead);
+    EXPECT_EQ(pairs[1].source, a);
+    EXPECT_EQ(pairs[1].target, moved);
+    EXPECT_TRUE(pairs[1].bTargetRead);
+    EXPECT_EQ(pairs[2].dwKeptError, kUnknownPendingForm);
+    for (size_t i = 0; i < pairs.size(); ++i)
+    {
+        EXPECT_EQ(pairs[i].nMark, replaceExisting) << "the system replaces an existing target of a line";
+        EXPECT_EQ(pairs[i].nId, i);
+    }
+
+    KeepWininitLine(pairs[1].nId);
+    ASSERT_TRUE(BackupWininit()) << GetLastError();
+    EXPECT_EQ(ts::ReadFile(m_strIni), "[Rename]\r\n" + moved + "=" + a + "\r\nNUL=\r\n");
 }
 
 TEST_F(WininitStoreTest, ReaderCopesWithOddFiles)
@@ -384,7 +413,7 @@ TEST_F(WininitStoreTest, ReaderCopesWithOddFiles)
     {
         SCOPED_TRACE(c.pszName);
         ts::WriteFile(m_strIni, c.content);
-        EXPECT_EQ(Read(ReadWininitRenames), c.expected);
+        EXPECT_EQ(Read(LoadPendingEntries), c.expected);
         EXPECT_TRUE(ts::ReadFile(m_strIni) == c.content);
     }
 }
@@ -396,7 +425,7 @@ TEST_F(WininitStoreTest, ClearingTakesOffOnlyWhatThisProcessReadOrWrote)
     std::string loaded = MakeFile("loaded.txt"), written = MakeFile("written.txt"), added = MakeFile("added.txt");
     ts::WriteFile(m_strIni, "[Other]\r\nx=1\r\n[Rename]\r\nNUL=" + loaded + "\r\n");
     ts::WriteFile(m_strBak, "older backup");
-    EXPECT_EQ(Read(LoadPendingOperations), (std::vector<Operation>{{loaded, "", actionDelete}}));
+    EXPECT_EQ(Read(LoadPendingEntries), (std::vector<Operation>{{loaded, "", actionDelete}}));
     ASSERT_TRUE(WriteWininitRename(written.c_str(), nullptr)) << GetLastError();
     // Another run, which knows nothing of this one's lines.
     ASSERT_EQ(ts::RunAndWait(ts::Quote(ts::HelperPath("wininit_writer.exe")) + " " + ts::Quote(added)), 0u);
@@ -414,7 +443,7 @@ TEST_F(WininitStoreTest, ClearingTakesOffOnlyWhatThisProcessReadOrWrote)
     // A file left with nothing goes: the restart would make it WININIT.BAK, over the backup.
     std::string only = "[Rename]\r\nNUL=" + loaded + "\r\n";
     ts::WriteFile(m_strIni, only);
-    EXPECT_EQ(Read(LoadPendingOperations).size(), 1u);
+    EXPECT_EQ(Read(LoadPendingEntries).size(), 1u);
     EXPECT_TRUE(ClearPendingOperations()) << GetLastError();
     EXPECT_FALSE(ts::Exists(m_strIni));
     EXPECT_EQ(ts::ReadFile(m_strBak), only);
@@ -433,14 +462,14 @@ TEST_F(WininitStoreTest, AFileInUseIsNeitherReadAsEmptyNorCleared)
         ts::HeldFile held(m_strIni);
         ASSERT_TRUE(held.IsHeld());
         CEntryArray entries;
-        EXPECT_EQ(LoadPendingOperations(entries), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(LoadPendingEntries(entries), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
         EXPECT_TRUE(entries.empty());
         EXPECT_EQ(RunPendingList(FALSE), statusFailed);
     }
     EXPECT_EQ(ts::ReadFile(m_strIni), ini);
     EXPECT_TRUE(ts::Exists(a));
 
-    EXPECT_EQ(Read(LoadPendingOperations).size(), 1u);
+    EXPECT_EQ(Read(LoadPendingEntries).size(), 1u);
     {
         ts::HeldFile held(m_strIni);
         ASSERT_TRUE(held.IsHeld());
@@ -493,7 +522,7 @@ TEST_F(WininitStoreTest, ReaderReadsWhatTheProfileFunctionsRead)
                 expected.push_back({line.substr(line.find('=') + 1), "", actionDelete});
         }
         EXPECT_EQ(expected.size(), c.nLines);
-        EXPECT_EQ(Read(ReadWininitRenames), expected);
+        EXPECT_EQ(Read(LoadPendingEntries), expected);
     }
 }
 
@@ -505,7 +534,7 @@ TEST_F(WininitStoreTest, LoadAndClearUseWininitRatherThanTheRegistry)
     ts::WriteValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, REG_MULTI_SZ, list);
     ts::WriteFile(m_strIni, ini);
 
-    EXPECT_EQ(Read(LoadPendingOperations), (std::vector<Operation>{{inIni, "", actionDelete}}));
+    EXPECT_EQ(Read(LoadPendingEntries), (std::vector<Operation>{{inIni, "", actionDelete}}));
 
     ClearPendingOperations();
     EXPECT_FALSE(ts::Exists(m_strIni));

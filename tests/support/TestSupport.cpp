@@ -2,7 +2,7 @@
 
 #include "tests/support/ProcessWindows.h"
 
-#include "engine/PendingRegistry.h"
+#include "engine/PendingListLock.h"
 #include "engine/SystemInfo.h"
 #include "framework/Handle.h"
 

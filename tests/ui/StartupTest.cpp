@@ -1,6 +1,7 @@
 // The main dialog's start-up: the system's pending operations, question 14, and the three options.
 #include "tests/ui/MainDlgFixture.h"
 
+#include "engine/PendingListLock.h"
 #include "engine/PendingRegistry.h"
 #include "framework/Strings.h"
 #include "resource.h"
