@@ -1,6 +1,7 @@
 // What a run of the executable loads, read from the debug events of a run that this test starts as its debugger:
-// window-less runs never load the window and shell libraries, which the program delay-loads, and work without them;
-// a run with windows loads them all before its first window and refuses with its own message when one is missing.
+// window-less runs never load the window and shell libraries, which the program delay-loads, and work without them,
+// nor the version library unless they read a version; a run with windows loads them all before its first window and
+// refuses with its own message when one is missing.
 #include "engine/RunReport.h"
 #include "framework/Strings.h"
 #include "resource.h"
@@ -268,6 +269,8 @@ TEST_F(Modules, WindowLessRunsLoadNoWindowOrShellLibrary)
         EXPECT_EQ(run.modules.count("sfc.dll"), 1u) << c.args;
         for (const char* pszLibrary : kWindowLibraries)
             EXPECT_EQ(run.modules.count(pszLibrary), 0u) << c.args << " loaded " << pszLibrary;
+        // The version library comes with the first version read, which only a replace makes.
+        EXPECT_EQ(run.modules.count("version.dll"), c.dwExitCode == 3 ? 1u : 0u) << c.args;
     }
     EXPECT_FALSE(ts::Exists(m_temp / "tree"));
     EXPECT_EQ(ts::ReadFile(m_temp / "target.txt"), "source.txt");
