@@ -52,6 +52,13 @@ struct CVersionCalls
     PFN_GET_SHORT_PATH_W pfnGetShortPath = nullptr;
 };
 
+// Made before the redirection goes off, which would give a 32-bit process the 64-bit library.
+const CVersionCalls& VersionCalls()
+{
+    static const CVersionCalls calls;
+    return calls;
+}
+
 // The path as the version library takes it: the long form, or where the library cannot open that (it loads the
 // file as a module, which older systems do not do past MAX_PATH), the file's short form.
 std::wstring VersionPathOf(const CVersionCalls& calls, const char* pszPath, DWORD& dwSize)
@@ -86,8 +93,7 @@ CFileVersionInfo::~CFileVersionInfo()
 BOOL CFileVersionInfo::Read(const char* pszPath)
 {
     const DWORD kSignature = 0xFEEF04BD;
-    // Loaded before the redirection goes off, which would give a 32-bit process the 64-bit library.
-    static const CVersionCalls calls;
+    const CVersionCalls& calls = VersionCalls();
     CWow64RedirectionOff redirectionOff;
     ZeroMemory(&m_fixedInfo, sizeof(m_fixedInfo));
     if (calls.pfnGetSizeA == nullptr)
@@ -115,6 +121,11 @@ BOOL CFileVersionInfo::Read(const char* pszPath)
         return FALSE;
     CopyMemory(&m_fixedInfo, pFixed, sizeof(m_fixedInfo));
     return m_fixedInfo.dwSignature == kSignature;
+}
+
+BOOL CanReadVersions()
+{
+    return VersionCalls().pfnGetSizeA != nullptr;
 }
 
 BOOL IsNewerVersion(const CFileVersionInfo& target, const CFileVersionInfo& source)
