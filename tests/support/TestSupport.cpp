@@ -49,6 +49,12 @@ TempFolder::TempFolder()
 TempFolder::~TempFolder()
 {
     RemoveTree(m_strPath);
+    // Wine can neither list nor remove a symbolic link whose target has gone: Linux removes what is left.
+    if (GetFileAttributesA(m_strPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return;
+    std::string unixPath = UnixPath(m_strPath);
+    if (unixPath.find("/trivalen-") != std::string::npos)
+        RunAndWait("Z:\\bin\\rm -rf " + Quote(unixPath), 5000);
 }
 
 namespace
