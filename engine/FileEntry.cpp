@@ -258,6 +258,9 @@ void CFileEntry::Classify(DWORD dwSourceAttributes)
 
 EntryStatus CFileEntry::Execute(BOOL bAllowDowngrade)
 {
+    // A replace reads versions with the redirection off, and the version library must be loaded with it on.
+    if (m_nAction == actionReplace && !bAllowDowngrade)
+        CanReadVersions();
     CWow64RedirectionOff redirectionOff;
     m_dwLastError = 0;
     m_nStatus = statusFailed;
@@ -423,6 +426,12 @@ EntryStatus CFileEntry::ExecuteReplace(BOOL bAllowDowngrade)
     const char* pszTarget = m_strTarget.c_str();
     if (!bAllowDowngrade)
     {
+        // Without the version library a downgrade cannot be told from an upgrade: refused, nothing touched.
+        if (!CanReadVersions())
+        {
+            m_dwLastError = ERROR_MOD_NOT_FOUND;
+            return statusFailed;
+        }
         CFileVersionInfo source, target;
         source.Read(pszSource);
         target.Read(pszTarget);

@@ -24,6 +24,7 @@ const char kOptions[] = "Options";
 
 CMainDlg::CMainDlg(HWND hParent)
     : CDialog(IDD_MAIN, hParent),
+      m_addCommands(m_list, *this),
       m_bShowPath(0),
       m_bDowngrade(0),
       m_hIcon(nullptr),
@@ -31,7 +32,6 @@ CMainDlg::CMainDlg(HWND hParent)
       m_bAutoClose(0),
       m_bApplied(0),
       m_bPendingLoaded(0),
-      m_addCommands(m_list, *this),
       m_lockWait(*this)
 {
     HINSTANCE hInstance = AfxGetResourceHandle();

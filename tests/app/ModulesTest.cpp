@@ -1,6 +1,8 @@
 // What a run of the executable loads, read from the debug events of a run that this test starts as its debugger:
-// window-less runs never load the window and shell libraries, which the program delay-loads, and work without them;
-// a run with windows loads them all before its first window and refuses with its own message when one is missing.
+// window-less runs never load the window and shell libraries, which the program delay-loads, and work without them,
+// nor the version library unless they read a version; a run with windows loads them all before its first window and
+// refuses with its own message when one is missing.
+#include "engine/SystemInfo.h"
 #include "engine/RunReport.h"
 #include "framework/Resources.h"
 #include "framework/Strings.h"
@@ -261,6 +263,8 @@ TEST_F(Modules, WindowLessRunsLoadNoWindowOrShellLibrary)
         EXPECT_EQ(run.modules.count("sfc.dll"), 1u) << c.args;
         for (const char* pszLibrary : kWindowLibraries)
             EXPECT_EQ(run.modules.count(pszLibrary), 0u) << c.args << " loaded " << pszLibrary;
+        // The version library comes with the first version read, which only a replace makes.
+        EXPECT_EQ(run.modules.count("version.dll"), c.dwExitCode == 3 ? 1u : 0u) << c.args;
     }
     EXPECT_FALSE(ts::Exists(m_temp / "tree"));
     EXPECT_EQ(ts::ReadFile(m_temp / "target.txt"), "source.txt");
@@ -305,6 +309,31 @@ TEST_F(Modules, WindowLessRunsWorkWhereTheLibrariesCannotLoad)
     }
     EXPECT_FALSE(ts::Exists(m_temp / "del.txt"));
     EXPECT_TRUE(ts::Exists(m_temp / "new.txt"));
+}
+
+// Without the version library a downgrade cannot be told from an upgrade: the replace is refused and touches
+// nothing, while what needs no version still works.
+TEST_F(Modules, AReplaceWithoutTheVersionLibraryIsRefusedBeforeAnythingIsTouched)
+{
+    std::string source = m_temp / "source.txt", target = m_temp / "target.txt", del = m_temp / "del.txt";
+    ts::WriteFile(source, "new");
+    ts::WriteFile(target, "old");
+    ts::WriteFile(del, "x");
+    CProgramWithout program(ts::TrivalenExe(), m_temp.Path(), {"version.dll"});
+    {
+        CStartedRun run(program.CommandLine(" " + Quote(source) + " " + Quote(target)));
+        ASSERT_TRUE(run.IsStarted());
+        std::string output;
+        EXPECT_EQ(run.Wait(output), 1u);
+        EXPECT_NE(output.find(GetSystemErrorText(ERROR_MOD_NOT_FOUND)), std::string::npos) << output;
+    }
+    EXPECT_EQ(ts::ReadFile(source), "new");
+    EXPECT_EQ(ts::ReadFile(target), "old");
+    CStartedRun run(program.CommandLine(" " + Quote(del)));
+    ASSERT_TRUE(run.IsStarted());
+    std::string output;
+    EXPECT_EQ(run.Wait(output), 5u);
+    EXPECT_FALSE(ts::Exists(del));
 }
 
 TEST_F(Modules, AMissingLibraryIsRefusedBeforeTheWindowWithTheProgramsOwnMessage)

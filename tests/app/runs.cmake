@@ -1,10 +1,11 @@
 # End-to-end tests of trivalen.exe: window-less runs checked on disk and in the prefix's registry, and
 # restarts of the prefix that carry out what was registered.
 # Each runs against both executables: TRIVALEN_EXE names the one under test.
+# "memory" (see the process tests): the command lines of 32 767 characters are server writes past 64 KiB.
 trivalen_add_test(app_cli SOURCES app/CliTest.cpp app/CliTargetTest.cpp app/ReportTest.cpp app/Wow64Test.cpp
-                  LOCKS pending)
+                  LOCKS "pending;memory")
 add_test(NAME app_cli64 COMMAND app_cli)
-set_tests_properties(app_cli64 PROPERTIES RESOURCE_LOCK pending ENVIRONMENT TRIVALEN_EXE=trivalen64.exe)
+set_tests_properties(app_cli64 PROPERTIES RESOURCE_LOCK "pending;memory" ENVIRONMENT TRIVALEN_EXE=trivalen64.exe)
 # /processlist over pending lists written as the system writes them, and two runs at once.
 trivalen_add_test(app_pending SOURCES app/PendingListTest.cpp LOCKS pending PROPERTIES TIMEOUT 600)
 add_test(NAME app_pending64 COMMAND app_pending)

@@ -161,7 +161,9 @@ void ExpectWriterCases(const std::string& ini, const std::string& source, const 
         EXPECT_EQ(written.size(), expected.size());
         EXPECT_TRUE(written == expected) << "written: " << ::testing::PrintToString(written.substr(0, 400));
         if (bProfile)
+        {
             EXPECT_TRUE(Contains(ProfileSection(ini), "NUL=" + Short(source)));
+        }
     }
 }
 

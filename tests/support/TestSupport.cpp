@@ -32,46 +32,98 @@ TempFolder::TempFolder()
 {
     char szTemp[MAX_PATH];
     GetTempPathA(MAX_PATH, szTemp);
-    char szName[64];
-    snprintf(szName, sizeof(szName), "trivalen-%lu-%d", GetCurrentProcessId(), ++g_nFolder);
-    m_strPath = std::string(szTemp) + szName;
-    RemoveTree(m_strPath);
-    MakeFolder(m_strPath);
+    // The system gives a process number again once its process has ended: a folder of that name that an earlier
+    // test program could not remove is passed over, never shared.
+    for (int nAttempt = 0;; ++nAttempt)
+    {
+        char szName[64];
+        snprintf(szName, sizeof(szName), "trivalen-%lu-%d", GetCurrentProcessId(), ++g_nFolder);
+        m_strPath = std::string(szTemp) + szName;
+        RemoveTree(m_strPath);
+        if (CreateDirectoryA(m_strPath.c_str(), nullptr))
+            break;
+        if (nAttempt == 100)
+        {
+            ADD_FAILURE() << "no temporary folder could be made, the last " << m_strPath << ": " << GetLastError();
+            break;
+        }
+    }
 }
 
 TempFolder::~TempFolder()
 {
     RemoveTree(m_strPath);
+    // Wine can neither list nor remove a symbolic link whose target has gone: Linux removes what is left.
+    if (GetFileAttributesA(m_strPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return;
+    std::string unixPath = UnixPath(m_strPath);
+    if (unixPath.find("/trivalen-") != std::string::npos)
+        RunAndWait("Z:\\bin\\rm -rf " + Quote(unixPath), 5000);
 }
 
-void RemoveTree(const std::string& path)
+namespace
 {
-    DWORD dwAttributes = GetFileAttributesA(path.c_str());
+// The framework's owner of a search takes ANSI patterns only.
+struct CWideFind
+{
+    explicit CWideFind(HANDLE h) : hFind(h) {}
+    ~CWideFind()
+    {
+        if (hFind != INVALID_HANDLE_VALUE)
+            FindClose(hFind);
+    }
+    CWideFind(const CWideFind&) = delete;
+    CWideFind& operator=(const CWideFind&) = delete;
+    HANDLE hFind;
+};
+
+void RemoveWideTree(const std::wstring& path)
+{
+    DWORD dwAttributes = GetFileAttributesW(path.c_str());
     if (dwAttributes == INVALID_FILE_ATTRIBUTES)
         return;
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
     {
-        DeleteFileA(path.c_str());
+        DeleteFileW(path.c_str());
         return;
     }
     if (!(dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
     {
-        WIN32_FIND_DATAA data;
-        CFindFile find;
-        if (find.FindFirst((path + "\\*").c_str(), &data))
+        WIN32_FIND_DATAW data;
+        CWideFind find(FindFirstFileW((path + L"\\*").c_str(), &data));
+        if (find.hFind != INVALID_HANDLE_VALUE)
         {
             do
             {
-                std::string name = data.cFileName;
-                if (name != "." && name != "..")
-                    RemoveTree(path + "\\" + name);
-            } while (find.FindNext(&data));
+                std::wstring name = data.cFileName;
+                if (name != L"." && name != L"..")
+                    RemoveWideTree(path + L"\\" + name);
+            } while (FindNextFileW(find.hFind, &data));
         }
     }
     // A link to a folder goes with DeleteFile under Wine when RemoveDirectory refuses it.
-    if (!RemoveDirectoryA(path.c_str()))
-        DeleteFileA(path.c_str());
+    if (!RemoveDirectoryW(path.c_str()))
+        DeleteFileW(path.c_str());
+}
+} // namespace
+
+void RemoveTree(const std::string& path)
+{
+    // Through the wide calls and the \\?\ form: a test leaves paths past MAX_PATH, and names the code page cannot
+    // spell, which the ANSI calls cannot reach.
+    std::wstring wide = Wide(path);
+    std::wstring full(GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr) + 1, L'\0');
+    DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (n == 0 || n >= full.size())
+        return;
+    full.resize(n);
+    if (full.compare(0, 4, L"\\\\?\\") == 0)
+        RemoveWideTree(full);
+    else if (full.compare(0, 2, L"\\\\") == 0)
+        RemoveWideTree(L"\\\\?\\UNC\\" + full.substr(2));
+    else
+        RemoveWideTree(L"\\\\?\\" + full);
 }
 
 void WriteFile(const std::string& path, const std::string& data)

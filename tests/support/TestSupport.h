@@ -131,8 +131,7 @@ public:
     explicit HeldLock(LockBlocker blocker);
 };
 
-// An empty file of a UTF-16 name, made at once and removed when the object goes: the folders' removal goes by
-// ANSI names and cannot reach a name the code page cannot spell.
+// An empty file of a UTF-16 name, made at once and removed when the object goes.
 class WideFile
 {
 public:

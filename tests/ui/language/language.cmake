@@ -9,7 +9,7 @@ foreach(run en:C.UTF-8:0:65001 zh:zh_CN.UTF-8:1:65001 zh936:zh_CN.UTF-8:1:936)
     list(GET parts 1 locale)
     list(GET parts 2 chinese)
     list(GET parts 3 codepage)
-    trivalen_add_test(ui_resources_${name} SOURCES ui/language/ResourcesTest.cpp LIBS framework comctl32 guidriver
+    trivalen_add_test(ui_resources_${name} SOURCES ui/language/ResourcesTest.cpp LIBS framework comctl32 version guidriver
                       PROPERTIES ENVIRONMENT TRIVALEN_LC_ALL=${locale})
     trivalen_add_test(ui_language_${name} OWN_MAIN SOURCES ui/language/LanguageTest.cpp
                       LIBS gui_main ui_maindlg_fixture LOCKS "pending;settings"
