@@ -117,16 +117,20 @@ bool IsCollectedPath(const char* pszPath, BOOL bSource)
     return false;
 }
 
+// Appends a pair of the last load, as it was read, to the end of its store; the caller holds the lock.
+BOOL PutBackNow(const std::string& bytes, bool bWininit)
+{
+    return bWininit ? InsertWininitLines({bytes}, {false}) : AppendRegistryPair(bytes);
+}
+
 DWORD RegisterCollectedNow(const CBatchPair& pair)
 {
     const CRegistryAddition& addition = pair.addition;
     CPendingListLock lock;
     if (!lock.IsHeld())
         return lock.GetError();
-    if (addition.bPutBack && pair.bWininit)
-        return InsertWininitLines({addition.bytes}, {false}) ? 0 : GetLastError();
     if (addition.bPutBack)
-        return AppendRegistryPair(addition.bytes) ? 0 : GetLastError();
+        return PutBackNow(addition.bytes, pair.bWininit) ? 0 : GetLastError();
     const char* pszTarget = addition.target.empty() ? nullptr : addition.target.c_str();
     return RegisterNow(addition.source.c_str(), pszTarget, addition.bReplaceExisting, addition.bDedupe) ? 0
                                                                                                       : GetLastError();
@@ -144,20 +148,18 @@ void WritePairsTogether(size_t nBegin, size_t nEnd)
     CPendingListLock lock;
     if (!lock.IsHeld())
         return FailCollected(nBegin, nEnd, lock.GetError());
-    std::vector<CRegistryAddition> additions;
+    std::vector<CRegistryAddition*> additions;
     try
     {
         additions.reserve(nEnd - nBegin);
         for (size_t i = nBegin; i < nEnd; ++i)
-            additions.push_back(g_batch[i].addition);
+            additions.push_back(&g_batch[i].addition);
     }
     catch (const std::bad_alloc&)
     {
         return FailCollected(nBegin, nEnd, ERROR_NOT_ENOUGH_MEMORY);
     }
     AppendRegistryPairs(additions);
-    for (size_t i = nBegin; i < nEnd; ++i)
-        g_batch[i].addition.dwError = additions[i - nBegin].dwError;
 }
 
 // Appends the lines from nBegin to nEnd to WININIT.INI in one write of the file.
@@ -306,7 +308,7 @@ BOOL PutBackPendingPair(size_t nId)
     CPendingListLock lock;
     if (!lock.IsHeld())
         return FailWith(lock.GetError());
-    return bWininit ? PutBackWininitLine(nId) : AppendRegistryPair(bytes);
+    return PutBackNow(bytes, bWininit != FALSE);
 }
 
 DWORD GetPutBackError(size_t nId)

@@ -547,14 +547,14 @@ private:
 
 // The list's pairs with the additions after them; each addition's bAppended tells whether it went in (one that the
 // list already ends with, where RegisterRegistryPair would find it so, does not).
-std::vector<BYTE> WithAdditions(const CRawValue& now, std::vector<CRegistryAddition>& additions)
+std::vector<BYTE> WithAdditions(const CRawValue& now, const std::vector<CRegistryAddition*>& additions)
 {
     std::vector<BYTE> data = PairBytes(now);
     bool bDedupe = false;
-    for (CRegistryAddition& addition : additions)
+    for (CRegistryAddition* pAddition : additions)
     {
-        addition.bAppended = true;
-        bDedupe = bDedupe || addition.bDedupe;
+        pAddition->bAppended = true;
+        bDedupe = bDedupe || pAddition->bDedupe;
     }
     CLastPairs last;
     if (bDedupe)
@@ -562,21 +562,21 @@ std::vector<BYTE> WithAdditions(const CRawValue& now, std::vector<CRegistryAddit
         for (const CRawPair& pair : SplitPairs(now))
             last.Add(now, pair);
     }
-    for (CRegistryAddition& addition : additions)
+    for (CRegistryAddition* pAddition : additions)
     {
         if (bDedupe)
         {
             CRawValue value;
-            value.data.assign(addition.bytes.begin(), addition.bytes.end());
+            value.data.assign(pAddition->bytes.begin(), pAddition->bytes.end());
             CRawPair pair = SplitPairs(value).front();
-            if (addition.bDedupe && last.EndsWith(value, pair))
+            if (pAddition->bDedupe && last.EndsWith(value, pair))
             {
-                addition.bAppended = false;
+                pAddition->bAppended = false;
                 continue;
             }
             last.Add(value, pair);
         }
-        data.insert(data.end(), addition.bytes.begin(), addition.bytes.end());
+        data.insert(data.end(), pAddition->bytes.begin(), pAddition->bytes.end());
     }
     return Terminated(data);
 }
@@ -727,11 +727,11 @@ BOOL IsRegistryPairOn(const std::string& bytes, const char* pszPath, BOOL bSourc
     return NamesPath(value, pszPath, bSource);
 }
 
-void AppendRegistryPairs(std::vector<CRegistryAddition>& additions)
+void AppendRegistryPairs(const std::vector<CRegistryAddition*>& additions)
 {
     auto fail = [&](DWORD dwError) {
-        for (CRegistryAddition& addition : additions)
-            addition.dwError = dwError != 0 ? dwError : ERROR_CANTWRITE;
+        for (CRegistryAddition* pAddition : additions)
+            pAddition->dwError = dwError != 0 ? dwError : ERROR_CANTWRITE;
     };
     CRegKey key;
     CRawValue value;
@@ -742,17 +742,17 @@ void AppendRegistryPairs(std::vector<CRegistryAddition>& additions)
     // list gets each pair as MoveFileEx makes of it.
     if (value.bExists && (value.dwType != REG_MULTI_SZ || !IsWholeList(value, SplitPairs(value))))
     {
-        for (CRegistryAddition& addition : additions)
-            addition.dwError = AddOneNow(addition);
+        for (CRegistryAddition* pAddition : additions)
+            pAddition->dwError = AddOneNow(*pAddition);
         return;
     }
     if (!RewriteList(key, value, [&](const CRawValue& now) { return WithAdditions(now, additions); }))
         return fail(GetLastError());
-    for (CRegistryAddition& addition : additions)
+    for (CRegistryAddition* pAddition : additions)
     {
-        addition.dwError = 0;
-        if (addition.bAppended && !addition.bPutBack)
-            OwnRegistered(addition.source.c_str(), addition.target.empty() ? nullptr : addition.target.c_str(),
-                          addition.bReplaceExisting);
+        pAddition->dwError = 0;
+        if (pAddition->bAppended && !pAddition->bPutBack)
+            OwnRegistered(pAddition->source.c_str(), pAddition->target.empty() ? nullptr : pAddition->target.c_str(),
+                          pAddition->bReplaceExisting);
     }
 }

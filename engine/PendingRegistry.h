@@ -50,7 +50,7 @@ struct CRegistryAddition
     bool bAppended;      // set by AppendRegistryPairs: FALSE for one the list already ended with
 };
 // A write that fails leaves the list as it was and fails every addition.
-void AppendRegistryPairs(std::vector<CRegistryAddition>& additions);
+void AppendRegistryPairs(const std::vector<CRegistryAddition*>& additions);
 
 extern const char kSessionManagerKey[];
 extern const char kPendingValue[];

@@ -572,9 +572,3 @@ BOOL BackupWininit()
     SetLastError(dwError);
     return FALSE;
 }
-
-BOOL PutBackWininitLine(size_t nId)
-{
-    std::string line;
-    return !GetLoadedWininitLine(nId, line) || InsertRenameLine(line);
-}

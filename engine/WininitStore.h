@@ -22,14 +22,12 @@ BOOL IsWininitPath(const char* pszPath, BOOL bSource);
 // every other line stays, also one that another run added meanwhile. FALSE, with the reason as the last error,
 // when the backup or the file could not be written: the file is as it was.
 BOOL BackupWininit();
-// Puts a line of the last read back at the end of the section.
-BOOL PutBackWininitLine(size_t nId);
 
-// The pieces of the two above for a run that writes many lines at once (CDelayedBatch): the line that
+// The pieces for a run that writes many lines at once (CDelayedBatch) and for putting a line back: the line that
 // WriteWininitRename would write (FALSE, with its error, where it would refuse); a line of the last read (FALSE
 // for none); whether a line takes the path away (bSource) or creates it; and the lines appended to the section in
 // one write of the file, each marked whether this process registers it (as WriteWininitRename) or
-// puts it back (as PutBackWininitLine).
+// puts a line of the last read back.
 BOOL MakeWininitLine(const char* pszSource, const char* pszTarget, std::string& line);
 BOOL GetLoadedWininitLine(size_t nId, std::string& line);
 BOOL IsWininitLineOn(const std::string& line, const char* pszPath, BOOL bSource);
