@@ -304,12 +304,13 @@ EntryStatus CFileEntry::Execute(BOOL bAllowDowngrade)
     if (!bFile && !bFolder)
         return ExecuteWithoutSource();
     // Without its "!" mark the restart leaves an existing target alone and fails the rename, unless an operation
-    // pending before it takes the target away; the run does the same.
-    if (m_nReplaceMark == replaceNever && !m_strTarget.empty() && PathExists(pszTarget) &&
+    // pending before it takes the target away; the run does the same. A file's own move refuses a target that
+    // exists as the restart's rename does, which spares the look at a name that is mostly not there.
+    if (m_nReplaceMark == replaceNever && !m_strTarget.empty() && !bFile && PathExists(pszTarget) &&
         !IsCaseOnlyRename(pszSource, pszTarget))
         return ExecuteOntoKeptTarget();
     m_nStatus = m_nAction == actionDelete ? ExecuteDelete(bFile, dwAttributes, dwDeleteError)
-                                          : ExecuteTransfer(bFile, bAllowDowngrade);
+                                          : ExecuteTransfer(bFile, dwAttributes, bAllowDowngrade);
     // A folder moved or removed may change the volume that a path leads to.
     if (bFolder)
         CVolumeReuse::Forget();
@@ -391,17 +392,17 @@ DWORD CFileEntry::CheckTransfer(BOOL bFile) const
     return 0;
 }
 
-EntryStatus CFileEntry::ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade)
+EntryStatus CFileEntry::ExecuteTransfer(BOOL bFile, DWORD dwAttributes, BOOL bAllowDowngrade)
 {
     m_dwLastError = CheckTransfer(bFile);
     if (m_dwLastError != 0)
         return statusFailed;
     if (bFile && m_nAction == actionReplace)
         return ExecuteReplace(bAllowDowngrade);
-    return ExecuteMove(bFile);
+    return ExecuteMove(bFile, dwAttributes);
 }
 
-EntryStatus CFileEntry::ExecuteMove(BOOL bFile)
+EntryStatus CFileEntry::ExecuteMove(BOOL bFile, DWORD dwAttributes)
 {
     const char* pszSource = m_strSource.c_str();
     const char* pszTarget = m_strTarget.c_str();
@@ -414,10 +415,20 @@ EntryStatus CFileEntry::ExecuteMove(BOOL bFile)
     if (bCaseOnly ? RenameLetterCase(pszSource, pszTarget) : LongMoveFile(pszSource, pszTarget))
         return statusMoved;
     m_dwLastError = GetLastError();
-    if (!IsInUseError(m_dwLastError) || IsRefusedForGood(bFile ? pszSource : nullptr))
+    BOOL bKeepsTarget = bFile && !bCaseOnly && m_nReplaceMark == replaceNever;
+    if (bKeepsTarget && (m_dwLastError == ERROR_ALREADY_EXISTS || m_dwLastError == ERROR_FILE_EXISTS))
+        return ExecuteOntoKeptTarget();
+    if (!IsInUseError(m_dwLastError))
         return statusFailed;
-    // The name that exists is the source's own: nothing to replace.
-    return ScheduleOrFail(pszTarget, bCaseOnly ? replaceNever : m_nReplaceMark);
+    // A file in use refuses the move before the target is looked at.
+    if (bKeepsTarget && PathExists(pszTarget))
+        return ExecuteOntoKeptTarget();
+    if (IsRefusedForGood(bFile ? pszSource : nullptr))
+        return statusFailed;
+    // The name that exists is the source's own: nothing to replace. What was just found of the two paths tells
+    // which of them lies on the volume of its folder.
+    BOOL bSourceInFolder = bFile && !(dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    return ScheduleOrFail(pszTarget, bCaseOnly ? replaceNever : m_nReplaceMark, bSourceInFolder, bKeepsTarget);
 }
 
 EntryStatus CFileEntry::ExecuteReplace(BOOL bAllowDowngrade)
@@ -506,10 +517,11 @@ BOOL CFileEntry::IsRefusedForGood(const char* pszFile)
     return TRUE;
 }
 
-EntryStatus CFileEntry::ScheduleOrFail(const char* pszTarget, ReplaceMark nReplaceMark)
+EntryStatus CFileEntry::ScheduleOrFail(const char* pszTarget, ReplaceMark nReplaceMark, BOOL bSourceInFolder,
+                                       BOOL bTargetInFolder)
 {
     // The system renames at the restart and cannot carry a file to another volume then.
-    if (pszTarget != nullptr && !IsSameVolume(m_strSource.c_str(), pszTarget))
+    if (pszTarget != nullptr && !IsSameVolume(m_strSource.c_str(), pszTarget, bSourceInFolder, bTargetInFolder))
     {
         m_dwLastError = ERROR_NOT_SAME_DEVICE;
         return statusFailed;

@@ -81,15 +81,16 @@ private:
     EntryStatus ExecuteOntoKeptTarget();
     // dwDeleteError: the refusal of a DeleteFileA just tried on the source, 0 when none was tried.
     EntryStatus ExecuteDelete(BOOL bFile, DWORD dwAttributes, DWORD dwDeleteError);
-    EntryStatus ExecuteTransfer(BOOL bFile, BOOL bAllowDowngrade);
-    EntryStatus ExecuteMove(BOOL bFile);
+    EntryStatus ExecuteTransfer(BOOL bFile, DWORD dwAttributes, BOOL bAllowDowngrade);
+    EntryStatus ExecuteMove(BOOL bFile, DWORD dwAttributes);
     EntryStatus ExecuteReplace(BOOL bAllowDowngrade);
     EntryStatus ReplaceNowOrLater(DWORD dwTargetAttributes);
     DWORD CheckTransfer(BOOL bFile) const;
     // After a refusal that may mean "in use": TRUE, with ERROR_ACCESS_DENIED, when the file (null: none to ask about)
     // is one that the restart could not change either.
     BOOL IsRefusedForGood(const char* pszFile);
-    EntryStatus ScheduleOrFail(const char* pszTarget, ReplaceMark nReplaceMark);
+    EntryStatus ScheduleOrFail(const char* pszTarget, ReplaceMark nReplaceMark, BOOL bSourceInFolder = FALSE,
+                               BOOL bTargetInFolder = FALSE);
     // Keeps the read-only flag cleared for a registration, to put back should it fail (FailRegistration).
     void KeepClearedFlag(const char* pszPath, DWORD dwAttributes);
 

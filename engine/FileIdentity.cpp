@@ -142,9 +142,11 @@ VolumeRead ReadVolumeReusing(CKnownVolumes& known, const char* pszPath, DWORD& d
 
 // The volume serial number of the path or, while it does not exist, of the nearest folder above it; FALSE when the
 // system names no volume for it.
-BOOL GetVolumeOf(const char* pszPath, DWORD& dwVolume)
+BOOL GetVolumeOf(const char* pszPath, DWORD& dwVolume, BOOL bInFolder)
 {
     std::string path = GetCanonicalPath(pszPath);
+    if (bInFolder && (!RemoveFileSpec(path) || path.empty()))
+        return FALSE;
     CKnownVolumes* pKnown = KnownVolumesOfThisThread();
     for (;;)
     {
@@ -202,7 +204,7 @@ void CVolumeReuse::Forget()
         pKnown->volumes.clear();
 }
 
-BOOL IsSameVolume(const char* pszSource, const char* pszTarget)
+BOOL IsSameVolume(const char* pszSource, const char* pszTarget, BOOL bSourceInFolder, BOOL bTargetInFolder)
 {
     std::string source = GetCanonicalPath(pszSource), target = GetCanonicalPath(pszTarget);
     // Windows 9x/Me opens no folders; there a drive letter is a volume.
@@ -213,7 +215,8 @@ BOOL IsSameVolume(const char* pszSource, const char* pszTarget)
         return TRUE;
     // A volume that the system cannot name counts as another one.
     DWORD dwSource = 0, dwTarget = 0;
-    return GetVolumeOf(source.c_str(), dwSource) && GetVolumeOf(target.c_str(), dwTarget) && dwSource == dwTarget;
+    return GetVolumeOf(source.c_str(), dwSource, bSourceInFolder) &&
+           GetVolumeOf(target.c_str(), dwTarget, bTargetInFolder) && dwSource == dwTarget;
 }
 
 BOOL IsFolderLink(const char* pszPath)

@@ -11,8 +11,11 @@ BOOL IsExistingFolder(const char* pszPath);
 BOOL IsSameFileObject(const char* pszA, const char* pszB);
 // pszPath lies somewhere inside the folder pszFolder.
 BOOL IsInsideFolder(const char* pszPath, const char* pszFolder);
-// The source and the target, or while it does not exist the nearest folder above it, lie on one volume.
-BOOL IsSameVolume(const char* pszSource, const char* pszTarget);
+// The source and the target, or while it does not exist the nearest folder above it, lie on one volume. A path
+// marked "in folder" was just found to be a plain file or not there: it lies on the volume of the folder above it,
+// and is not asked again.
+BOOL IsSameVolume(const char* pszSource, const char* pszTarget, BOOL bSourceInFolder = FALSE,
+                  BOOL bTargetInFolder = FALSE);
 // While one lives, IsSameVolume on its thread reads the volume of each plain folder once: a run that registers
 // many files of one folder for the restart would otherwise ask the system each time. Forget whenever a folder is
 // moved or removed, since a path may then lead to another volume.

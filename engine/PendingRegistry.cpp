@@ -8,8 +8,11 @@
 #include "framework/Strings.h"
 #include "framework/SystemCalls.h"
 
+#include <winternl.h>
+
 #include <new>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -24,19 +27,142 @@ const char kPendingBackupValue[] = "PendingFileRenameOperations.Backup";
 
 namespace
 {
+const wchar_t kSessionManagerNtPath[] = L"\\Registry\\Machine\\SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 const wchar_t kPendingValueW[] = L"PendingFileRenameOperations";
 const wchar_t kPendingBackupValueW[] = L"PendingFileRenameOperations.Backup";
 const size_t kUnit = sizeof(wchar_t);
 
-// The wide registry calls that keep a value's bytes. Looked up at run time: they run on the NT line only, and the
-// program must load on Windows 9x/Me whatever its ADVAPI32 exports.
+// The answer of NtQueryValueKey's KeyValuePartialInformation.
+struct CKeyValuePartialInformation
+{
+    ULONG TitleIndex;
+    ULONG Type;
+    ULONG DataLength;
+    UCHAR Data[1];
+};
+const int kKeyValuePartialInformation = 2;
+const NTSTATUS kStatusBufferOverflow = static_cast<NTSTATUS>(0x80000005);
+const NTSTATUS kStatusBufferTooSmall = static_cast<NTSTATUS>(0xC0000023);
+
+// The Session Manager key and its values are opened and read on the NT line through ntdll, whose handles ADVAPI32
+// takes as they are: a run that finds nothing to write never loads ADVAPI32 (nor what it loads in turn).
+struct CNativeRegistry
+{
+    CNativeRegistry()
+    {
+        if (!IsNtPlatform())
+            return;
+        pfnOpenKey = GetSystemProc<decltype(pfnOpenKey)>("ntdll.dll", "NtOpenKey");
+        pfnQueryValueKey = GetSystemProc<decltype(pfnQueryValueKey)>("ntdll.dll", "NtQueryValueKey");
+        pfnClose = GetSystemProc<decltype(pfnClose)>("ntdll.dll", "NtClose");
+        pfnStatusToError = GetSystemProc<decltype(pfnStatusToError)>("ntdll.dll", "RtlNtStatusToDosError");
+        bComplete = pfnOpenKey && pfnQueryValueKey && pfnClose && pfnStatusToError;
+    }
+    BOOL bComplete = FALSE;
+    NTSTATUS(NTAPI* pfnOpenKey)(HANDLE* phKey, ACCESS_MASK access, OBJECT_ATTRIBUTES* pAttributes) = nullptr;
+    NTSTATUS(NTAPI* pfnQueryValueKey)(HANDLE hKey, UNICODE_STRING* pName, int nClass, PVOID pInfo, ULONG cbInfo,
+                                      ULONG* pcbResult) = nullptr;
+    NTSTATUS(NTAPI* pfnClose)(HANDLE handle) = nullptr;
+    ULONG(NTAPI* pfnStatusToError)(NTSTATUS status) = nullptr;
+};
+
+// Null on 9x/Me, where ADVAPI32 does it all.
+const CNativeRegistry* NativeRegistry()
+{
+    static const CNativeRegistry calls;
+    return calls.bComplete ? &calls : nullptr;
+}
+
+UNICODE_STRING CountedString(const wchar_t* psz)
+{
+    USHORT cb = static_cast<USHORT>(wcslen(psz) * sizeof(wchar_t));
+    return UNICODE_STRING{cb, cb, const_cast<PWSTR>(psz)};
+}
+
+// As RegQueryValueExW answers: the type, the size and, with room for them, the bytes; ERROR_MORE_DATA, with the
+// size, without.
+LONG NativeQueryValue(const CNativeRegistry& calls, HKEY hKey, const wchar_t* pszName, DWORD* pType, BYTE* pData,
+                      DWORD* pcbData)
+{
+    UNICODE_STRING name = CountedString(pszName);
+    DWORD cbRoom = pData != nullptr ? *pcbData : 0;
+    std::vector<BYTE> info;
+    try
+    {
+        info.resize(offsetof(CKeyValuePartialInformation, Data) + cbRoom);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    ULONG cbResult = 0;
+    NTSTATUS status = calls.pfnQueryValueKey(hKey, &name, kKeyValuePartialInformation, info.data(),
+                                            static_cast<ULONG>(info.size()), &cbResult);
+    if (status != 0 && status != kStatusBufferOverflow && status != kStatusBufferTooSmall)
+        return static_cast<LONG>(calls.pfnStatusToError(status));
+    const auto* pValue = reinterpret_cast<const CKeyValuePartialInformation*>(info.data());
+    if (status == kStatusBufferTooSmall)
+        return ERROR_MORE_DATA;
+    *pType = pValue->Type;
+    *pcbData = pValue->DataLength;
+    if (pData == nullptr)
+        return ERROR_SUCCESS;
+    if (status != 0 || pValue->DataLength > cbRoom)
+        return ERROR_MORE_DATA;
+    memcpy(pData, pValue->Data, pValue->DataLength);
+    return ERROR_SUCCESS;
+}
+
+// The wide registry call that keeps a value's bytes: looked up at run time, since it runs on the NT line only, and
+// the program must load on Windows 9x/Me whatever its ADVAPI32 exports.
 typedef LONG(WINAPI* PFN_REG_QUERY_VALUE_EX_W)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
 
 LONG QueryValueW(HKEY hKey, const wchar_t* pszName, DWORD* pType, BYTE* pData, DWORD* pcbData)
 {
-    static const auto pfn = GetSystemProc<PFN_REG_QUERY_VALUE_EX_W>("advapi32.dll", "RegQueryValueExW");
+    if (const CNativeRegistry* pCalls = NativeRegistry())
+        return NativeQueryValue(*pCalls, hKey, pszName, pType, pData, pcbData);
+    static const auto pfn = GetLoadedSystemProc<PFN_REG_QUERY_VALUE_EX_W>("advapi32.dll", "RegQueryValueExW");
     return pfn != nullptr ? pfn(hKey, pszName, nullptr, pType, pData, pcbData) : ERROR_CALL_NOT_IMPLEMENTED;
 }
+
+// The Session Manager key, opened for reading and writing as clearing needs.
+class CSessionManagerKey
+{
+public:
+    CSessionManagerKey() = default;
+    ~CSessionManagerKey() { Close(); }
+    CSessionManagerKey(const CSessionManagerKey&) = delete;
+    CSessionManagerKey& operator=(const CSessionManagerKey&) = delete;
+
+    operator HKEY() const { return m_hKey != nullptr ? m_hKey : static_cast<HKEY>(m_key); }
+    LONG Open()
+    {
+        Close();
+        const CNativeRegistry* pCalls = NativeRegistry();
+        if (pCalls == nullptr)
+            return m_key.Open(HKEY_LOCAL_MACHINE, kSessionManagerKey, KEY_READ | KEY_WRITE);
+        UNICODE_STRING name = CountedString(kSessionManagerNtPath);
+        OBJECT_ATTRIBUTES attributes;
+        InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+        HANDLE hKey = nullptr;
+        NTSTATUS status = pCalls->pfnOpenKey(&hKey, KEY_READ | KEY_WRITE, &attributes);
+        if (status != 0)
+            return static_cast<LONG>(pCalls->pfnStatusToError(status));
+        m_hKey = static_cast<HKEY>(hKey);
+        return ERROR_SUCCESS;
+    }
+    void Close()
+    {
+        if (m_hKey != nullptr)
+            NativeRegistry()->pfnClose(m_hKey);
+        m_hKey = nullptr;
+        m_key.Close();
+    }
+
+private:
+    HKEY m_hKey = nullptr;  // opened through ntdll
+    CRegKey m_key;          // else through ADVAPI32
+};
 
 LONG SetValueW(HKEY hKey, const wchar_t* pszName, DWORD dwType, const BYTE* pData, DWORD cbData)
 {
@@ -58,6 +184,7 @@ struct CRawValue
     bool bExists = false;
     DWORD dwType = 0;
     std::vector<BYTE> data;
+    DWORD dwSeenSince = 0;  // the tick count of the first read in a row that found the list as it is
 
     bool IsZeroAt(size_t n) const { return data[n] == 0 && data[n + 1] == 0; }
 };
@@ -268,15 +395,43 @@ bool OwnReadPair(const std::string& bytes)
     return true;
 }
 
-// Opens the Session Manager key for reading and writing, as clearing needs.
-LONG OpenSessionManagerKey(CRegKey& key)
+
+// The list as the last read found it, with the tick count since which the reads have found it so.
+CRawValue g_lastSeen;
+bool g_bLastSeen = false;
+
+void NoteSeen(CRawValue& value)
 {
-    return key.Open(HKEY_LOCAL_MACHINE, kSessionManagerKey, KEY_READ | KEY_WRITE);
+    bool bSame = g_bLastSeen && g_lastSeen.bExists == value.bExists && g_lastSeen.dwType == value.dwType &&
+                 g_lastSeen.data == value.data;
+    value.dwSeenSince = bSame ? g_lastSeen.dwSeenSince : GetTickCount();
+    g_bLastSeen = false;
+    try
+    {
+        g_lastSeen = value;
+        g_bLastSeen = true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Unknown from then on: the next read starts a new row.
+    }
 }
 
-// The pending value's bytes; ERROR_FILE_NOT_FOUND when there is none. A value that grows between the question
-// for its size and its reading is read again.
+LONG ReadPendingValueOnce(HKEY hKey, CRawValue& value);
+
+// The pending value's bytes; ERROR_FILE_NOT_FOUND when there is none.
 LONG ReadPendingValue(HKEY hKey, CRawValue& value)
+{
+    LONG lResult = ReadPendingValueOnce(hKey, value);
+    if (lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND)
+        NoteSeen(value);
+    else
+        g_bLastSeen = false;
+    return lResult;
+}
+
+// A value that grows between the question for its size and its reading is read again.
+LONG ReadPendingValueOnce(HKEY hKey, CRawValue& value)
 {
     value = CRawValue();
     for (;;)
@@ -309,9 +464,9 @@ LONG ReadPendingValue(HKEY hKey, CRawValue& value)
 }
 
 // The Session Manager key opened for reading and writing, and the pending value read from it.
-LONG OpenAndReadPendingValue(CRegKey& key, CRawValue& value)
+LONG OpenAndReadPendingValue(CSessionManagerKey& key, CRawValue& value)
 {
-    LONG lResult = OpenSessionManagerKey(key);
+    LONG lResult = key.Open();
     return lResult == ERROR_SUCCESS ? ReadPendingValue(key, value) : lResult;
 }
 
@@ -381,6 +536,14 @@ bool StandsAfterWrite(const CRawValue& after, const CRawValue& seen, const std::
 // registrations of a program that makes many in a row.
 const DWORD kListQuietMs = 25;
 
+// A list that the reads have found as it is for twice the quiet by the tick count, whose steps may take 16 ms, has
+// been quiet for longer than that: a run that read it before it came to write it need not wait again.
+void WaitForQuiet(const CRawValue& value)
+{
+    if (GetTickCount() - value.dwSeenSince < 2 * kListQuietMs)
+        Sleep(kListQuietMs);
+}
+
 // A registration that read the list before the write may write it back a moment after the write was found to stand;
 // the write counts once it still stands a moment later. FALSE, with the list as it is then, when it does not.
 bool HasSettled(HKEY hKey, const CRawValue& seen, const std::vector<BYTE>& wanted, CRawValue& now)
@@ -404,7 +567,7 @@ BOOL RewriteList(HKEY hKey, CRawValue value, const std::function<std::vector<BYT
         std::vector<BYTE> wanted = change(value);
         if (wanted.empty() ? !value.bExists : wanted == value.data)
             return TRUE;
-        Sleep(kListQuietMs);
+        WaitForQuiet(value);
         CRawValue now;
         LONG lResult = ReadPendingValue(hKey, now);
         if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND)
@@ -460,7 +623,7 @@ BOOL IsLastPendingOperation(const char* pszSource, const char* pszTarget, BOOL b
     std::string fullSource, fullTarget;
     if (!GetLongFullPath(pszSource, fullSource) || (pszTarget != nullptr && !GetLongFullPath(pszTarget, fullTarget)))
         return FALSE;
-    CRegKey key;
+    CSessionManagerKey key;
     CRawValue value;
     std::string source, target;
     bool bMark = false;
@@ -616,7 +779,7 @@ DWORD ReadPendingRegistry(CPendingPairs& pairs)
 {
     g_ownPairs.clear();
     g_loadedPairs.clear();
-    CRegKey key;
+    CSessionManagerKey key;
     CRawValue value;
     LONG lResult = OpenAndReadPendingValue(key, value);
     if (lResult != ERROR_SUCCESS)
@@ -655,7 +818,7 @@ BOOL BackupPendingRegistry()
 {
     std::map<std::string, int> own;
     own.swap(g_ownPairs);
-    CRegKey key;
+    CSessionManagerKey key;
     CRawValue value;
     LONG lResult = OpenAndReadPendingValue(key, value);
     // Without the list or the rights to it, there is nothing to take off unless this process read or
@@ -688,7 +851,7 @@ BOOL GetLoadedRegistryPair(size_t nId, std::string& bytes)
 
 BOOL AppendRegistryPair(const std::string& bytes)
 {
-    CRegKey key;
+    CSessionManagerKey key;
     CRawValue value;
     LONG lResult = OpenAndReadPendingValue(key, value);
     if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND)
@@ -702,7 +865,7 @@ BOOL AppendRegistryPair(const std::string& bytes)
 
 BOOL IsPendingRegistryPath(const char* pszPath, BOOL bSource)
 {
-    CRegKey key;
+    CSessionManagerKey key;
     CRawValue value;
     if (OpenAndReadPendingValue(key, value) != ERROR_SUCCESS)
         return FALSE;
@@ -733,7 +896,7 @@ void AppendRegistryPairs(const std::vector<CRegistryAddition*>& additions)
         for (CRegistryAddition* pAddition : additions)
             pAddition->dwError = dwError != 0 ? dwError : ERROR_CANTWRITE;
     };
-    CRegKey key;
+    CSessionManagerKey key;
     CRawValue value;
     LONG lResult = OpenAndReadPendingValue(key, value);
     if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND)

@@ -1,5 +1,6 @@
 # The window and shell libraries are delay-loaded: a window-less run never calls them, so it never loads them
-# (nor what they load in turn). trivalen_delay_load(<dll>...) defines for each DLL a target delay_<dll> to link in
+# (nor what they load in turn). So is ADVAPI32, which a run that only reads the registry (through ntdll) or does
+# not touch it never loads. trivalen_delay_load(<dll>...) defines for each DLL a target delay_<dll> to link in
 # place of <dll>: a delay-load import library made with dlltool from the functions that the allow-lists of
 # tools/imports name for that DLL, followed by the DLL's ordinary import library for whatever else a test calls.
 # mingw's delay-load helper (in its runtime library) imports only LoadLibraryA, GetProcAddress, FreeLibrary,
@@ -15,7 +16,7 @@ endif()
 # The 32-bit linker drops the call stub of an import-library member when the code reaches the function only
 # through its __imp_ pointer, as a dllimport declaration makes it do; a delay-load library's pointer starts out
 # at that stub, which then is no longer there. Declared without dllimport, the calls go through the stub itself.
-add_compile_definitions(_USER32_ _GDI32_ _COMCTL32_ _COMDLG32_ _SHELL32_ _SHLWAPI_ _OLE32_)
+add_compile_definitions(_USER32_ _GDI32_ _COMCTL32_ _COMDLG32_ _SHELL32_ _SHLWAPI_ _OLE32_ _ADVAPI32_)
 
 function(trivalen_delay_load)
     set(outputs)

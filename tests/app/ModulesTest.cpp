@@ -265,6 +265,9 @@ TEST_F(Modules, WindowLessRunsLoadNoWindowOrShellLibrary)
             EXPECT_EQ(run.modules.count(pszLibrary), 0u) << c.args << " loaded " << pszLibrary;
         // The version library comes with the first version read, which only a replace makes.
         EXPECT_EQ(run.modules.count("version.dll"), c.dwExitCode == 3 ? 1u : 0u) << c.args;
+        // The registry's library comes with the program's own first write to the registry, which none of these
+        // makes: the pending list is read through ntdll, and a lone registration is the system's MoveFileEx.
+        EXPECT_EQ(run.modules.count("advapi32.dll"), 0u) << c.args;
     }
     EXPECT_FALSE(ts::Exists(m_temp / "tree"));
     EXPECT_EQ(ts::ReadFile(m_temp / "target.txt"), "source.txt");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 TEST(FileIdentity, ExistenceTestsTellFilesFromFolders)
 {
     ts::TempFolder temp;
@@ -98,6 +100,19 @@ TEST(FileIdentity, VolumesReadOnceGiveTheAnswersOfReadingEachTime)
                     << c.source << " / " << c.target << ", round " << nRound;
             CVolumeReuse::Forget();
         }
+    }
+    // A caller that has just found a path to be a plain file, or not there, says so and is answered the same.
+    auto inFolder = [](const std::string& path) {
+        DWORD dwAttributes = GetFileAttributesA(path.c_str());
+        return dwAttributes == INVALID_FILE_ATTRIBUTES ||
+               !(dwAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    };
+    for (int nReuse = 0; nReuse < 2; ++nReuse)
+    {
+        std::unique_ptr<CVolumeReuse> pReuse(nReuse != 0 ? new CVolumeReuse : nullptr);
+        for (const Case& c : cases)
+            EXPECT_EQ(IsSameVolume(c.source.c_str(), c.target.c_str(), inFolder(c.source), inFolder(c.target)), c.bSame)
+                << c.source << " / " << c.target << ", told what they are, reuse " << nReuse;
     }
     ts::RemoveTree(temp / "link");
     ts::RemoveTree(other);
