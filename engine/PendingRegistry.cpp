@@ -417,19 +417,6 @@ void NoteSeen(CRawValue& value)
     }
 }
 
-LONG ReadPendingValueOnce(HKEY hKey, CRawValue& value);
-
-// The pending value's bytes; ERROR_FILE_NOT_FOUND when there is none.
-LONG ReadPendingValue(HKEY hKey, CRawValue& value)
-{
-    LONG lResult = ReadPendingValueOnce(hKey, value);
-    if (lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND)
-        NoteSeen(value);
-    else
-        g_bLastSeen = false;
-    return lResult;
-}
-
 // A value that grows between the question for its size and its reading is read again.
 LONG ReadPendingValueOnce(HKEY hKey, CRawValue& value)
 {
@@ -461,6 +448,17 @@ LONG ReadPendingValueOnce(HKEY hKey, CRawValue& value)
         value.data.resize(cbData);
         return IsListType(value.dwType) ? ERROR_SUCCESS : ERROR_MORE_DATA;
     }
+}
+
+// The pending value's bytes; ERROR_FILE_NOT_FOUND when there is none.
+LONG ReadPendingValue(HKEY hKey, CRawValue& value)
+{
+    LONG lResult = ReadPendingValueOnce(hKey, value);
+    if (lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND)
+        NoteSeen(value);
+    else
+        g_bLastSeen = false;
+    return lResult;
 }
 
 // The Session Manager key opened for reading and writing, and the pending value read from it.
