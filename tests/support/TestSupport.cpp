@@ -200,9 +200,24 @@ bool StartWith(std::basic_string<Char> cmd, const Char* pszApplication, CHandle&
         si.hStdError = options.hError;
     }
     PROCESS_INFORMATION pi = {};
-    if (!create(pszApplication, &cmd[0], nullptr, nullptr, options.bInherit, options.dwFlags, nullptr, nullptr, &si,
-                &pi))
-        return false;
+    // Under load Wine now and then fails a start before the program's own code runs; the error is printed, and a
+    // start that a missing or unloadable file refuses is not tried again.
+    for (int nTry = 1;; ++nTry)
+    {
+        std::basic_string<Char> line = cmd;
+        if (create(pszApplication, &line[0], nullptr, nullptr, options.bInherit, options.dwFlags, nullptr, nullptr,
+                   &si, &pi))
+            break;
+        DWORD dwError = GetLastError();
+        fprintf(stderr, "process start failed with error %lu (try %d)\n", dwError, nTry);
+        if (nTry == 3 || dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND ||
+            dwError == ERROR_BAD_EXE_FORMAT)
+        {
+            SetLastError(dwError);
+            return false;
+        }
+        Sleep(200);
+    }
     CHandle thread(pi.hThread);
     process.Attach(pi.hProcess);
     if (pdwProcessId != nullptr)
