@@ -17,11 +17,6 @@ typedef DWORD(WINAPI* PFN_GET_VERSION_SIZE_W)(LPCWSTR pszPath, LPDWORD pdwHandle
 typedef BOOL(WINAPI* PFN_GET_VERSION_W)(LPCWSTR pszPath, DWORD dwHandle, DWORD cbData, LPVOID pData);
 typedef DWORD(WINAPI* PFN_GET_SHORT_PATH_W)(LPCWSTR pszLongPath, LPWSTR pszShortPath, DWORD cchBuffer);
 
-template <typename T> T GetProc(HMODULE hModule, const char* pszName)
-{
-    return hModule != nullptr ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(hModule, pszName))) : nullptr;
-}
-
 // The version library, loaded from the system folder (never by bare name) the first time a version is read: a
 // window-less run that replaces nothing does not pay for it. Held until the program ends. Its wide calls are stubs
 // on 9x/Me: null there, and the ANSI calls read the file. Without the library no file has a version.

@@ -2,6 +2,7 @@
 
 #include "engine/PathRules.h"
 #include "engine/PendingListLock.h"
+#include "engine/SystemInfo.h"
 #include "engine/Wow64.h"
 #include "framework/Handle.h"
 #include "framework/LongPath.h"
@@ -113,15 +114,28 @@ LONG NativeQueryValue(const CNativeRegistry& calls, HKEY hKey, const wchar_t* ps
     return ERROR_SUCCESS;
 }
 
-// The wide registry call that keeps a value's bytes: looked up at run time, since it runs on the NT line only, and
-// the program must load on Windows 9x/Me whatever its ADVAPI32 exports.
+// ADVAPI32, delay-loaded, loaded from the system folder at the first wide registry call that is looked up in it:
+// those are stubs on 9x/Me, and the program must load there whatever its ADVAPI32 exports.
+HMODULE LoadAdvapi32()
+{
+    std::string path = GetSystemFilePath("advapi32.dll");
+    return path.empty() ? nullptr : LoadLibraryA(path.c_str());
+}
+
+HMODULE Advapi32()
+{
+    static const HMODULE hModule = LoadAdvapi32();
+    return hModule;
+}
+
 typedef LONG(WINAPI* PFN_REG_QUERY_VALUE_EX_W)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
 
+// The wide registry read, which keeps a value's bytes.
 LONG QueryValueW(HKEY hKey, const wchar_t* pszName, DWORD* pType, BYTE* pData, DWORD* pcbData)
 {
     if (const CNativeRegistry* pCalls = NativeRegistry())
         return NativeQueryValue(*pCalls, hKey, pszName, pType, pData, pcbData);
-    static const auto pfn = GetLoadedSystemProc<PFN_REG_QUERY_VALUE_EX_W>("advapi32.dll", "RegQueryValueExW");
+    static const auto pfn = GetProc<PFN_REG_QUERY_VALUE_EX_W>(Advapi32(), "RegQueryValueExW");
     return pfn != nullptr ? pfn(hKey, pszName, nullptr, pType, pData, pcbData) : ERROR_CALL_NOT_IMPLEMENTED;
 }
 
@@ -166,7 +180,10 @@ private:
 
 LONG SetValueW(HKEY hKey, const wchar_t* pszName, DWORD dwType, const BYTE* pData, DWORD cbData)
 {
-    auto pfn = SystemCalls().pfnRegSetValueExW;
+    CSystemCalls& calls = SystemCalls();
+    if (calls.pfnRegSetValueExW == nullptr)
+        calls.pfnRegSetValueExW = GetProc<decltype(calls.pfnRegSetValueExW)>(Advapi32(), "RegSetValueExW");
+    auto pfn = calls.pfnRegSetValueExW;
     return pfn != nullptr ? pfn(hKey, pszName, 0, dwType, pData, cbData) : ERROR_CALL_NOT_IMPLEMENTED;
 }
 

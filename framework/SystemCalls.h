@@ -33,9 +33,9 @@ struct CSystemCalls
     // keeps the call waiting: the older systems' way and a name that never comes cannot be had otherwise.
     DWORD(WINAPI* pfnGetFinalPathNameByHandle)(HANDLE hFile, LPWSTR pszPath, DWORD cchPath, DWORD dwFlags);
     // As root, Wine never refuses to write a value of the Session Manager key, so a pending list that cannot be
-    // backed up or written back cannot be had otherwise. Looked up at its first call (which then answers
-    // ERROR_CALL_NOT_IMPLEMENTED where the system lacks it): the program must load on Windows 9x/Me whatever its
-    // ADVAPI32 exports, and a run loads ADVAPI32 only once it writes.
+    // backed up or written back cannot be had otherwise. Null until the first registry write looks it up (and
+    // null after it where the system lacks it): the program must load on Windows 9x/Me whatever its ADVAPI32
+    // exports, and a run loads ADVAPI32 only once it writes.
     LONG(WINAPI* pfnRegSetValueExW)(HKEY hKey, LPCWSTR pszName, DWORD dwReserved, DWORD dwType, const BYTE* pData,
                                     DWORD cbData);
 };
@@ -47,19 +47,13 @@ BOOL IsNtPlatform();
 
 // An entry point of a system library that every process of the line has loaded (kernel32, ntdll), looked up by
 // name so that nothing newer than the oldest system is imported; null where the system lacks it.
+template <typename T> T GetProc(HMODULE hModule, const char* pszName)
+{
+    return hModule ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(hModule, pszName))) : nullptr;
+}
+
 template <typename T> T GetSystemProc(const char* pszModule, const char* pszName)
 {
-    HMODULE hModule = GetModuleHandleA(pszModule);
-    return hModule ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(hModule, pszName))) : nullptr;
+    return GetProc<T>(GetModuleHandleA(pszModule), pszName);
 }
 
-// A system library that the process need not have loaded yet (one it delay-loads), loaded from the system folder
-// and kept to the end; null when it cannot be loaded.
-HMODULE LoadSystemLibrary(const char* pszModule);
-
-// An entry point of such a library, looked up by name; null where the system lacks it.
-template <typename T> T GetLoadedSystemProc(const char* pszModule, const char* pszName)
-{
-    HMODULE hModule = LoadSystemLibrary(pszModule);
-    return hModule ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(hModule, pszName))) : nullptr;
-}
