@@ -3,7 +3,8 @@
 #   Each measured run against its floor program (bench/floor_*) of the executable's own width, in alternating runs,
 #   as the ratio of the medians, printed with its goal; each program runs with the Wine loader of its width. Every
 #   floor prints what it did, which is checked, and a "checks:" line says what was verified. BENCH_RUNS (default 5)
-#   runs of each kind (BENCH_START_RUNS, default 21, of the short window-less starts); BENCH_SIZES (default
+#   runs of each kind (three times as many of the pending lists shorter than the goal's, whose medians the per-pair
+#   costs subtract or divide by; BENCH_START_RUNS, default 41, of the short window-less starts); BENCH_SIZES (default
 #   "20000 100000") files of the folder deletes; BENCH_PENDING_SIZES (default "500 5000 20000") pairs of the
 #   pending list; BENCH_EXES (default trivalen.exe and, once it is built,
 #   trivalen64.exe) the executables; BENCH_PARTS (default "start delete pending processes window") the measurements.
@@ -66,7 +67,7 @@ timed() {
 # An empty window-less run, /processlist with nothing pending (exit code 0), against a bare console program of the
 # same width that does nothing.
 [[ "$parts" == *" start "* ]] && start_exes=("${exes[@]}") || start_exes=()
-start_runs=${BENCH_START_RUNS:-21}
+start_runs=${BENCH_START_RUNS:-41}
 for exe in "${start_exes[@]}"; do
     name=$(basename "$exe")
     floor="$(bench_bin_of "$exe")/floor_start.exe"
@@ -274,11 +275,14 @@ check_pending() {
     [ "$counts" = "$pairs $((2 * pairs))" ] || { fail "$1: strings in value and backup: $counts"; return 1; }
 }
 
-# Alternating runs of the program and the floor over $pairs pairs; sets m_tv, m_fl and their lists.
+# Alternating runs of the program and the floor over $pairs pairs; sets m_tv, m_fl, their lists and pair_runs. A
+# short list is run more often: a start's noise of 10 ms is 20 us a pair at 500 pairs.
 pending_pair() {
     local exe=$1 n who good said
     tv=() fl=()
-    for n in $(seq "$runs"); do
+    pair_runs=$runs
+    [ "$pairs" -ge "$pending_goal_size" ] || pair_runs=$((3 * runs))
+    for n in $(seq "$pair_runs"); do
         for who in $([ $((n % 2)) = 1 ] && echo "tv floor" || echo "floor tv"); do
             make_pending
             said=1
@@ -308,7 +312,7 @@ for exe in "${pending_exes[@]}"; do
     pending_pair "$exe"
     m_tv_empty=$m_tv m_fl_empty=$m_fl
     echo "/processlist   empty list: $name $m_tv ms $(spread "${tv[@]}"), floor $m_fl ms $(spread "${fl[@]}")"
-    echo "checks: $name and floor_pending ended with exit code 0 and left no list, in ${#tv[@]} and ${#fl[@]} of $runs runs"
+    echo "checks: $name and floor_pending ended with exit code 0 and left no list, in ${#tv[@]} and ${#fl[@]} of $pair_runs runs"
     declare -A per_pair=()
     for pairs in $pending_sizes; do
         pending_pair "$exe"
@@ -319,7 +323,7 @@ for exe in "${pending_exes[@]}"; do
             "$(per_item "$m_fl" "$m_fl_empty" "$pairs") us"
         echo "checks: $name (exit code 6) and floor_pending (exit code 0, $((pairs / 2)) pairs done and $((pairs / 2))" \
             "registered again, as it printed) each left the free pairs done, the held ones pending again in their order" \
-            "and all $pairs in the backup, in ${#tv[@]} and ${#fl[@]} of $runs runs"
+            "and all $pairs in the backup, in ${#tv[@]} and ${#fl[@]} of $pair_runs runs"
         if [ "$pairs" = "$pending_goal_size" ]; then
             echo "summary: /processlist over $pairs pairs: $name/floor = $r (goal at most 0.60: $(verdict "$r" 0.60 le))"
         else

@@ -155,7 +155,9 @@ TEST_F(EditDialogsTest, UpdateDialogRefusesWhatCannotBeATargetAndCompletesAFolde
         if (c.pszTarget == nullptr)
         {
             ASSERT_FALSE(bClosed);
-            EXPECT_EQ(Focus(), GetDlgItem(hUpdate, c.nFocusId));
+            // Under load the focus can come back a moment after the box has gone.
+            EXPECT_TRUE(gui::WaitFor([&] { return Focus() == GetDlgItem(hUpdate, c.nFocusId); }))
+                << "the focus is on " << Focus();
             gui::Click(GetDlgItem(hUpdate, IDCANCEL));
             ASSERT_TRUE(gui::WaitFor([&] { return !IsWindow(hUpdate); }));
             ExpectIdle();
@@ -216,7 +218,8 @@ TEST_F(EditDialogsTest, RenameDialogAsksForANameAndRefusesOrQuestionsDoubtfulOne
         if (c.pszTarget == nullptr)
         {
             ASSERT_FALSE(bClosed);
-            EXPECT_EQ(Focus(), GetDlgItem(hRename, IDC_TARGET_NAME));
+            EXPECT_TRUE(gui::WaitFor([&] { return Focus() == GetDlgItem(hRename, IDC_TARGET_NAME); }))
+                << "the focus is on " << Focus();
             gui::Click(GetDlgItem(hRename, IDCANCEL));
             ASSERT_TRUE(gui::WaitFor([&] { return !IsWindow(hRename); }));
             ExpectIdle();

@@ -92,7 +92,9 @@ TEST_F(Win98AddTest, UpdateDialogRefusesATargetOnAnotherDrive)
     gui::Click(GetDlgItem(hUpdate, IDOK));
     ExpectMessage(kDifferentDrives9x, IDI_WARNING);
     ASSERT_TRUE(Ui().Sync());
-    EXPECT_EQ(Focus(), GetDlgItem(hUpdate, IDC_TARGET));
+    // Under load the focus can come back a moment after the box has gone.
+    EXPECT_TRUE(gui::WaitFor([&] { return Focus() == GetDlgItem(hUpdate, IDC_TARGET); }))
+        << "the focus is on " << Focus();
 
     SetText(GetDlgItem(hUpdate, IDC_TARGET), m_folder / "dst");
     gui::Click(GetDlgItem(hUpdate, IDOK));
