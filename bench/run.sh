@@ -4,9 +4,9 @@
 #   as the ratio of the medians, printed with its goal; each program runs with the Wine loader of its width. Every
 #   floor prints what it did, which is checked, and a "checks:" line says what was verified. BENCH_RUNS (default 5)
 #   runs of each kind (three times as many of the pending lists shorter than the goal's, whose medians the per-pair
-#   costs subtract or divide by; BENCH_START_RUNS, default 41, of the short window-less starts); BENCH_SIZES (default
-#   "20000 100000") files of the folder deletes; BENCH_PENDING_SIZES (default "500 5000 20000") pairs of the
-#   pending list; BENCH_EXES (default trivalen.exe and, once it is built,
+#   costs subtract or divide by, and twice as many at the goal's; BENCH_START_RUNS, default 41, of the short
+#   window-less starts); BENCH_SIZES (default "20000 100000") files of the folder deletes; BENCH_PENDING_SIZES
+#   (default "500 5000 20000") pairs of the pending list; BENCH_EXES (default trivalen.exe and, once it is built,
 #   trivalen64.exe) the executables; BENCH_PARTS (default "start delete pending processes window") the measurements.
 #   A run counts only when the program and the floor both did the whole job.
 set -euo pipefail
@@ -275,12 +275,13 @@ check_pending() {
     [ "$counts" = "$pairs $((2 * pairs))" ] || { fail "$1: strings in value and backup: $counts"; return 1; }
 }
 
-# Alternating runs of the program and the floor over $pairs pairs; sets m_tv, m_fl, their lists and pair_runs. A
-# short list is run more often: a start's noise of 10 ms is 20 us a pair at 500 pairs.
+# Alternating runs of the program and the floor over $pairs pairs; sets m_tv, m_fl, their lists and pair_runs. The
+# short lists run more often, since a start's noise of 10 ms is 20 us a pair at 500 pairs, and so does the goal's.
 pending_pair() {
     local exe=$1 n who good said
     tv=() fl=()
     pair_runs=$runs
+    [ "$pairs" -gt "$pending_goal_size" ] || pair_runs=$((2 * runs))
     [ "$pairs" -ge "$pending_goal_size" ] || pair_runs=$((3 * runs))
     for n in $(seq "$pair_runs"); do
         for who in $([ $((n % 2)) = 1 ] && echo "tv floor" || echo "floor tv"); do
