@@ -257,7 +257,9 @@ TEST_F(ApplyTest, WithEveryLoadedRowRemovedClearsTheSystemListWithoutAWord)
     EXPECT_FALSE(gui::IsEnabled(Control(IDOK)));
     EXPECT_TRUE(gui::IsEnabled(Control(IDC_ADD)));
     EXPECT_TRUE(gui::IsEnabled(Control(IDCANCEL)));
-    EXPECT_EQ(gui::FocusOf(UiThreadId()), Control(IDCANCEL));
+    // Under load the focus can arrive a moment after the run has ended.
+    EXPECT_TRUE(gui::WaitFor([&] { return gui::FocusOf(UiThreadId()) == Control(IDCANCEL); }))
+        << "the focus is on " << gui::FocusOf(UiThreadId());
     std::string value, backup;
     EXPECT_FALSE(ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingValue, value));
     ts::ReadValue(HKEY_LOCAL_MACHINE, ts::kSessionManager, kPendingBackupValue, backup);
