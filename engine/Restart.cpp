@@ -2,6 +2,7 @@
 
 #include "engine/SystemInfo.h"
 #include "framework/Handle.h"
+#include "framework/SystemCalls.h"
 
 BOOL EnablePrivilege(const char* pszName, BOOL bEnable)
 {
@@ -24,8 +25,6 @@ BOOL RestartSystem()
     // ends with that work's exit code after a failed restart. The library stays loaded, as an imported one would.
     typedef BOOL(WINAPI * PFN_EXIT_WINDOWS_EX)(UINT uFlags, DWORD dwReason);
     HMODULE hUser32 = LoadLibraryA(GetSystemFilePath("user32.dll").c_str());
-    PFN_EXIT_WINDOWS_EX pfnExitWindowsEx = hUser32 ? reinterpret_cast<PFN_EXIT_WINDOWS_EX>(reinterpret_cast<void*>(
-                                                         GetProcAddress(hUser32, "ExitWindowsEx")))
-                                                   : nullptr;
+    auto pfnExitWindowsEx = GetProc<PFN_EXIT_WINDOWS_EX>(hUser32, "ExitWindowsEx");
     return pfnExitWindowsEx != nullptr && pfnExitWindowsEx(EWX_REBOOT, 0);
 }

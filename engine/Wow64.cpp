@@ -1,6 +1,7 @@
 #include "engine/Wow64.h"
 
 #include "framework/LongPath.h"
+#include "framework/SystemCalls.h"
 
 namespace
 {
@@ -14,17 +15,14 @@ struct CWow64Entries
     CWow64Entries() : bWow64(FALSE), pfnDisable(nullptr), pfnRevert(nullptr)
     {
         HMODULE hKernel = GetModuleHandleA("kernel32.dll");
-        auto pfnIsWow64 = reinterpret_cast<PFN_IS_WOW64_PROCESS>(
-            reinterpret_cast<void*>(GetProcAddress(hKernel, "IsWow64Process")));
+        auto pfnIsWow64 = GetProc<PFN_IS_WOW64_PROCESS>(hKernel, "IsWow64Process");
         if (pfnIsWow64 == nullptr || !pfnIsWow64(GetCurrentProcess(), &bWow64) || !bWow64)
         {
             bWow64 = FALSE;
             return;
         }
-        pfnDisable = reinterpret_cast<PFN_WOW64_DISABLE>(
-            reinterpret_cast<void*>(GetProcAddress(hKernel, "Wow64DisableWow64FsRedirection")));
-        pfnRevert = reinterpret_cast<PFN_WOW64_REVERT>(
-            reinterpret_cast<void*>(GetProcAddress(hKernel, "Wow64RevertWow64FsRedirection")));
+        pfnDisable = GetProc<PFN_WOW64_DISABLE>(hKernel, "Wow64DisableWow64FsRedirection");
+        pfnRevert = GetProc<PFN_WOW64_REVERT>(hKernel, "Wow64RevertWow64FsRedirection");
         if (pfnDisable == nullptr || pfnRevert == nullptr)
             pfnDisable = nullptr;
     }

@@ -1,10 +1,11 @@
 #include "framework/Dpi.h"
 
+#include "framework/SystemCalls.h"
+
 UINT GetWindowDpi(HWND hWnd)
 {
     typedef UINT(WINAPI * PFNGETDPIFORWINDOW)(HWND);
-    static PFNGETDPIFORWINDOW pfnGetDpiForWindow = reinterpret_cast<PFNGETDPIFORWINDOW>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    static PFNGETDPIFORWINDOW pfnGetDpiForWindow = GetSystemProc<PFNGETDPIFORWINDOW>("user32.dll", "GetDpiForWindow");
     UINT nDpi = pfnGetDpiForWindow != nullptr && hWnd != nullptr ? pfnGetDpiForWindow(hWnd) : 0;
     if (nDpi == 0)
     {

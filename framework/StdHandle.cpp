@@ -1,6 +1,7 @@
 #include "framework/StdHandle.h"
 
 #include "framework/Strings.h"
+#include "framework/SystemCalls.h"
 
 namespace
 {
@@ -21,8 +22,7 @@ std::string WithCrLf(const std::string& text)
 BOOL WriteConsoleText(HANDLE hConsole, const std::string& text)
 {
     typedef BOOL(WINAPI * PFNWRITECONSOLEW)(HANDLE, const void*, DWORD, DWORD*, void*);
-    PFNWRITECONSOLEW pfnWriteConsoleW =
-        reinterpret_cast<PFNWRITECONSOLEW>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "WriteConsoleW"));
+    auto pfnWriteConsoleW = GetSystemProc<PFNWRITECONSOLEW>("kernel32.dll", "WriteConsoleW");
     // Every name whole, also one that the code page cannot spell.
     std::wstring wide = NameToWide(text);
     DWORD nChars = static_cast<DWORD>(wide.size());

@@ -173,14 +173,7 @@ struct CCodePageBytes
     {
         bUtf8 = GetACP() == CP_UTF8;
         // A stub on 9x/Me, so looked up and asked on the NT line only; null elsewhere.
-        pfnMapWide = nullptr;
-        if (IsNtPlatform())
-        {
-            HMODULE hKernel = GetModuleHandleA("kernel32.dll");
-            pfnMapWide = hKernel ? reinterpret_cast<PFN_LCMAP_STRING_W>(
-                                       reinterpret_cast<void*>(GetProcAddress(hKernel, "LCMapStringW")))
-                                 : nullptr;
-        }
+        pfnMapWide = IsNtPlatform() ? GetSystemProc<PFN_LCMAP_STRING_W>("kernel32.dll", "LCMapStringW") : nullptr;
         for (int c = 0; c < 256; ++c)
         {
             bLead[c] = IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE;

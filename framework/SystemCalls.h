@@ -45,15 +45,16 @@ CSystemCalls& SystemCalls();
 // The platform is of the NT line, where the wide calls work (on 9x/Me most are stubs).
 BOOL IsNtPlatform();
 
-// An entry point of a system library that every process of the line has loaded (kernel32, ntdll), looked up by
-// name so that nothing newer than the oldest system is imported; null where the system lacks it.
+// An entry point of a library looked up by name, as the type it is called through; null when the library or the
+// entry point is missing.
 template <typename T> T GetProc(HMODULE hModule, const char* pszName)
 {
     return hModule ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(hModule, pszName))) : nullptr;
 }
 
+// An entry point of a system library that the process has already loaded (kernel32, ntdll), looked up by name so
+// that nothing newer than the oldest system is imported; null where the system lacks it.
 template <typename T> T GetSystemProc(const char* pszModule, const char* pszName)
 {
     return GetProc<T>(GetModuleHandleA(pszModule), pszName);
 }
-
